@@ -597,6 +597,167 @@ struct FaultWord {
 // to the processor holds).
 constexpr size_t kSpanBytes = 256 * 1024;
 
+// The good machine of the sequence as rails of 64 frames, one a lane:
+// frames 64b .. 64b+63 of variable v at rails[b * VarCount + v]; made when
+// first asked for.
+class FrameBlocks {
+ public:
+  explicit FrameBlocks(uint32_t frames) : frames_(frames) {}
+  // Block b as read by a graph of its frames: a delayed variable from the
+  // frame before.
+  struct Good {
+    const Rail* now;
+    const Rail* earlier;  // block b - 1 (nullptr for block 0)
+    void Read(uint32_t delayed, uint32_t var, uint64_t& v, uint64_t& x) const {
+      const Rail& r = now[var];
+      if (!delayed) {
+        v = r.v;
+        x = r.x;
+        return;
+      }
+      v = r.v << 1;
+      x = r.x << 1;
+      if (earlier) {
+        v |= earlier[var].v >> 63;
+        x |= earlier[var].x >> 63;
+      }
+    }
+  };
+  Good At(uint32_t b) {
+    if (rails_.empty()) Make();
+    const Rail* base = rails_.data();
+    return {base + size_t(b) * VarCount, b == 0 ? nullptr : base + size_t(b - 1) * VarCount};
+  }
+
+ private:
+  void Make() {
+    rails_.assign((size_t(frames_) / 64 + 1) * VarCount, Rail{0, 0});
+    for (uint32_t j = 0; j <= frames_; ++j) {
+      const uint64_t bit = uint64_t(1) << (j & 63);
+      Rail* r = rails_.data() + size_t(j / 64) * VarCount;
+      const unsigned char* row = vects[j].data();
+      for (uint32_t v = 0; v < VarCount; ++v) {
+        r[v].v |= OneRail(row[v]) & bit;
+        r[v].x |= XRail(row[v]) & bit;
+      }
+    }
+  }
+  uint32_t frames_;
+  std::vector<Rail> rails_;
+};
+
+// How often the frames of a block below may be taken again before the
+// check gives up (each time settles at least one more frame).
+constexpr uint32_t kTrackRounds = 65;
+
+// Work space of StaysUnobserved, one entry per variable.
+struct TrackSpace {
+  std::vector<uint8_t> tracked;
+  std::vector<Rail> carry, next;
+  explicit TrackSpace(uint32_t vars) : tracked(vars, 0), carry(vars), next(vars) {}
+};
+
+// Whether a faulty machine that is no more defined than the good one at the
+// end of frame `last`, with 'x' in the delayed variables `unknown`, is
+// detected in no frame up to `frames`, shown without simulating it frame
+// after frame, in about `budget` evaluations of a graph over 64 frames (a
+// fault whose effect keeps much of the state unknown, such as one that
+// stops a reset, costs every graph that state reaches in every frame).
+// Where every graph the fault's value reaches is monotone, a faulty machine
+// no more defined than a machine U at the start of a frame is no more
+// defined than the faulty graphs on U's state all through the frame.  Here
+// U's state is the faulty graphs' value of the frame before in the tracked
+// delayed variables (at first, those of `unknown`), and the good state in
+// the others.  So when, in every frame, those graphs give the untracked
+// delayed variables values no more defined than the good ones, and no
+// output a binary value opposite to a binary good one, the faulty machine
+// is never detected.  The frames are taken 64 at a time, one a lane, from
+// the good machine in `blocks`; a block starts from an unknown tracked
+// state in all but its first frame and is taken again, each time only the
+// graphs that a changed value reaches, until every frame starts from the
+// state the frame before gave (each round settles at least one more
+// frame).  An untracked variable given another value is tracked from then
+// on.
+bool StaysUnobserved(const SeqFault& f, std::vector<uint32_t>& tracked, uint32_t last, uint32_t frames,
+                     FrameBlocks& blocks, TrackSpace& ts, uint64_t budget) {
+  const uint32_t first = InpCount + ConCount;
+  const uint32_t internal = GrpCount - OutCount;
+  const OneForcing forcing{f.node, f.forced_edge ? kAll : 0};
+  uint64_t spent = 0;
+  bool ok = true;
+  for (uint32_t v : tracked) {
+    ts.tracked[v] = 1;
+    ts.carry[v] = {0, kAll};
+  }
+  for (uint32_t b = (last + 1) / 64; ok && b <= frames / 64; ++b) {
+    const uint32_t lo = std::max(last + 1, 64 * b) - 64 * b, hi = std::min(frames, 64 * b + 63) - 64 * b;
+    const uint64_t valid = (hi == 63 ? kAll : (uint64_t(1) << (hi + 1)) - 1) & ~((uint64_t(1) << lo) - 1);
+    const uint64_t fixed = kAll >> (63 - lo);  // lanes whose state the carry gives
+    const FrameBlocks::Good good = blocks.At(b);
+    frameStamp += 2;  // earlier values match no read
+    // A tracked variable's state: its carry in the block's first frame (and
+    // those before it), unknown in the later ones, and its readers due.
+    auto start = [&](uint32_t v) {
+      prev[v] = {frameStamp - 1, ts.carry[v].v & fixed, ts.carry[v].x | ~fixed};
+      for (uint32_t r : nextgrps[v - first]) SetDue(r);
+    };
+    for (uint32_t v : tracked) {
+      start(v);
+      SetDue(v - first);  // it gives the state the next frame starts from
+    }
+    SetDue(f.graph);
+    for (uint32_t round = 0; ok && pending > 0; ++round) {
+      ok = round < kTrackRounds && spent <= budget;
+      while (pending > 0 && ok) {
+        const uint32_t k = TakeDue();
+        const uint32_t col = first + k;
+        uint64_t rv, rx, gv, gx;
+        Evaluate(k, good, rv, rx, forcing);
+        ++spent;
+        good.Read(0, col, gv, gx);
+        if (k >= internal) {
+          ok = (~rx & ~gx & (rv ^ gv) & valid) == 0;
+        } else if (Vars[col].v_flags & VF_DELAYED) {
+          ts.next[col] = {rv, rx};
+          if (!ts.tracked[col] && (~rx & (gx | (rv ^ gv)) & valid)) {
+            // Up to here its values were no more defined than the good
+            // ones: the good value of the frame before is its carry.
+            ts.tracked[col] = 1;
+            good.Read(1, col, ts.carry[col].v, ts.carry[col].x);
+            tracked.push_back(col);
+            start(col);
+          }
+        } else {
+          const LaneValue& old = cur[col];
+          const bool had = old.stamp == frameStamp;
+          const uint64_t nv = (rv & valid) | (gv & ~valid), nx = (rx & valid) | (gx & ~valid);
+          if (had ? nv != old.v || nx != old.x : nv != gv || nx != gx) {
+            cur[col] = {frameStamp, nv, nx};
+            for (uint32_t r : nextgrps[k]) SetDue(r);
+          }
+        }
+      }
+      if (!ok) break;
+      // Each frame starts from the state the frame before gave.
+      for (uint32_t v : tracked) {
+        const Rail& e = ts.next[v];
+        LaneValue& p = prev[v];
+        const uint64_t uv = ((e.v << 1) & ~fixed) | (p.v & fixed), ux = ((e.x << 1) & ~fixed) | (p.x & fixed);
+        if (uv != p.v || ux != p.x) {
+          p.v = uv;
+          p.x = ux;
+          for (uint32_t r : nextgrps[v - first]) SetDue(r);
+        }
+      }
+    }
+    while (pending > 0) TakeDue();
+    // The next block's first frame starts from this block's last.
+    for (uint32_t v : tracked) ts.carry[v] = {ts.next[v].v >> 63, ts.next[v].x >> 63};
+  }
+  for (uint32_t v : tracked) ts.tracked[v] = 0;
+  return ok;
+}
+
 // What the words of one fault list share: the simulated faults, and with
 // NoDrop, per simulated fault c, the faults with its faulty machine at
 // members[start[c] .. start[c+1]-1].  detected[c] is set when fault c is.
@@ -607,6 +768,14 @@ struct WordFaults {
   const uint32_t* start;
   unsigned char* detected;
   const uint32_t* lastStrong;  // per simulated fault, as FindLastStrongFrames gives it
+  uint32_t frames;             // the last frame simulated
+  // Per simulated fault: the first frame after which StaysUnobserved may be
+  // tried for it again, and the frames to wait after its next failure.
+  uint32_t* unobservedAfter;
+  uint32_t* unobservedWait;
+  FrameBlocks* blocks;
+  const std::vector<uint32_t>* delayed;  // the delayed variables
+  TrackSpace* track;
 };
 
 // Frames from .. to of the faults of `word`, on from the state it holds,
@@ -653,6 +822,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   }
   word.state.clear();
   uint32_t last = from - 1;  // the last frame run
+  uint64_t evaluations = 0;
   for (uint32_t j = from; j <= to && Any(active); last = j++) {
     ++frameStamp;
     cursor = static_cast<uint32_t>(due.size());
@@ -683,6 +853,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
       const uint32_t k = TakeDue();
       Lanes rv, rx;
       EvaluateLanes(k, prevRow, curRow, rv, rx);
+      ++evaluations;
       const uint32_t col = first + k;
       const Lanes gv = Fill(OneRail(curRow[col])), gx = Fill(XRail(curRow[col]));
       const Lanes diff = ((rv ^ gv) | (rx ^ gx)) & active;
@@ -739,11 +910,54 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
         stronger = stronger | ((d.v | d.x) & ~(Fill(XRail(row[v])) ^ d.x));
       }
     const Lanes weaker = active & ~stronger;
+    // Lanes that StaysUnobserved may spare the rest of the sequence: those
+    // whose machine differs from the good one only in unknown values.
+    std::vector<uint32_t> tried;
     for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
       for (uint64_t d = Half(weaker, h); d != 0; d &= d - 1) {
         const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
-        if (wf.lastStrong[word.fault[i]] <= last) ClearBit(active, i);
+        const uint32_t c = word.fault[i];
+        if (wf.lastStrong[c] <= last) {
+          ClearBit(active, i);
+          continue;
+        }
+        if (wf.lastStrong[c] == UINT32_MAX || wf.unobservedAfter[c] > last || last == wf.frames) continue;
+        bool differs = false;
+        for (uint32_t v : writtenPrev) differs |= (Vars[v].v_flags & VF_DELAYED) && Bit(dprev[v].x, i);
+        if (differs) tried.push_back(i);
       }
+    // The check pays where such a lane keeps its word busy: it may take a
+    // third of what the word would cost over the frames left, at this
+    // span's rate, times the lane's share of the word's state differences,
+    // and is tried only where that share is a quarter or more.
+    uint64_t differences = 0;
+    std::vector<uint32_t> own(tried.empty() ? 0 : kFaultWordLanes, 0);
+    if (!tried.empty())
+      for (uint32_t v : writtenPrev)
+        if (Vars[v].v_flags & VF_DELAYED)
+          for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
+            for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
+              ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
+              ++differences;
+            }
+    const uint64_t projected = evaluations * (wf.frames - last) / (last + 1 - from);
+    std::vector<uint32_t> unknown;
+    for (uint32_t i : tried) {
+      const uint32_t c = word.fault[i];
+      // Only a lane that holds a good part of them makes its word busy.
+      if (4 * own[i] < differences) continue;
+      const uint64_t budget = projected * own[i] / (3 * differences);
+      unknown.clear();
+      for (uint32_t v : *wf.delayed)
+        if (Bit(Fill(XRail(row[v])) ^ dprev[v].x, i)) unknown.push_back(v);
+      if (StaysUnobserved((*wf.list)[(*wf.at)[c]], unknown, last, wf.frames, *wf.blocks, *wf.track, budget)) {
+        ClearBit(active, i);
+      } else {
+        // Tried again after twice as many frames as the last time.
+        wf.unobservedWait[c] = std::max(2 * wf.unobservedWait[c], last + 1 - from);
+        wf.unobservedAfter[c] = last + wf.unobservedWait[c];
+      }
+    }
   }
   for (uint32_t v : writtenPrev) {
     Delta& d = dprev[v];
@@ -999,7 +1213,14 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   std::vector<unsigned char> got(at.size(), 0);
   std::vector<uint32_t> strong(at.size());
   for (uint32_t c = 0; c < at.size(); ++c) strong[c] = lastStrong[at[c]];
-  const WordFaults wf{&list, &at, members.data(), start.data(), got.data(), strong.data()};
+  std::vector<uint32_t> unobservedAfter(at.size(), 0), unobservedWait(at.size(), 0);
+  FrameBlocks blocks(frames);
+  std::vector<uint32_t> delayedVars;
+  for (uint32_t v = InpCount + ConCount; v < VarCount; ++v)
+    if (Vars[v].v_flags & VF_DELAYED) delayedVars.push_back(v);
+  TrackSpace track(VarCount);
+  const WordFaults wf{&list,  &at,   members.data(),   start.data(),     got.data(), strong.data(),
+                      frames, unobservedAfter.data(), unobservedWait.data(), &blocks,    &delayedVars, &track};
   // Every word runs a span of frames before the next one does, so the good
   // machine of those frames is still at hand in the cache; between spans
   // the faults left (when some were dropped) fill fewer words.

@@ -302,11 +302,14 @@ RunResult RunOnce(const Rows& patterns, const std::vector<char>& start_marks, co
 // table, detections and last detecting frame.  Some faults start detected,
 // as with -infile.  Every input is 'x' from frame `unknown_from` on.
 void ExpectFastEqualsPlain(std::mt19937& rng, uint32_t length, uint32_t x_share, bool combinational,
-                           const std::string& what, uint32_t unknown_from = UINT32_MAX) {
+                           const std::string& what, uint32_t unknown_from = UINT32_MAX, uint32_t rare_first = 0) {
   PrepareSequences(length);
   std::vector<uint32_t> excluded = untestableMas;
   FillInputs(rng, x_share);
   for (uint32_t j = unknown_from; j < vcount; ++j) std::fill(vects[j].begin(), vects[j].begin() + InpCount, 'x');
+  // Input 0 at 1 in the first two rows and then about once in `rare_first`.
+  if (rare_first)
+    for (uint32_t j = 0; j < vcount && j < unknown_from; ++j) vects[j][0] = j < 3 || rng() % rare_first == 0;
   Rows patterns = Patterns();
   std::vector<char> marks(NodCount, 'X');
   for (uint32_t n = 0; n < NodCount; ++n)
@@ -473,6 +476,21 @@ TEST(Seqfaults, SequencesOverManySpansMatchPlainMethod) {
     ExpectFastEqualsPlain(rng, 600 + 100 * model, model % 2 ? 0 : 9, false, "model " + std::to_string(model),
                           model % 3 == 0 ? 500 : UINT32_MAX);
   }
+}
+
+// A ring of flip-flops that a reset input clears: a fault that keeps the
+// reset away leaves the ring unknown for good while the good machine's ring
+// has values, and a fault on the flip-flop that follows the reset gives it
+// values of its own.  Such faulty machines are left off once shown never to
+// be detected; others look so for a while, until a value reaches an
+// output.  With the reset rare, and often, over sequences of many spans.
+TEST(Seqfaults, FaultsThatKeepTheStateUnknownMatchPlainMethod) {
+  std::mt19937 rng(17);
+  ReadModel("seq_reset.agm");
+  ExpectFastEqualsPlain(rng, 1500, 0, false, "rare reset", UINT32_MAX, 150);
+  ExpectFastEqualsPlain(rng, 1200, 0, false, "reset at random");
+  ExpectFastEqualsPlain(rng, 1300, 6, false, "rare reset, some unknown inputs", 1100, 100);
+  ExpectFastEqualsPlain(rng, 700, 0, false, "reset at the start only", UINT32_MAX, 1u << 30);
 }
 
 // What seq_simul leaves for the generator after one sequence.
