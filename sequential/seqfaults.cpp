@@ -595,7 +595,7 @@ struct FaultWord {
 
 // The good rows a span of frames reads, at most (about what the cache next
 // to the processor holds).
-constexpr size_t kSpanBytes = 256 * 1024;
+constexpr size_t kSpanBytes = 1024 * 1024;
 
 // The good machine of the sequence as rails of 64 frames, one a lane:
 // frames 64b .. 64b+63 of variable v at rails[b * VarCount + v]; made when
@@ -1224,7 +1224,7 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   // Every word runs a span of frames before the next one does, so the good
   // machine of those frames is still at hand in the cache; between spans
   // the faults left (when some were dropped) fill fewer words.
-  const size_t rowBytes = VarCount + (NoDrop ? NodCount : 0);
+  const size_t rowBytes = VarCount;
   const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
   for (uint32_t from = 1; from <= frames && !words.empty(); from += span) {
     const uint32_t to = std::min(frames, from + span - 1);
