@@ -562,6 +562,8 @@ struct WordForcing {
 std::vector<WordForcing> wforced;
 
 // Evaluate for a word: the good machine read from the rows of vects.
+// A graph without a fault of the word (`Forced` false) skips the forcing.
+template <bool Forced>
 void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, Lanes& rv, Lanes& rx) {
   const uint32_t beg = Grps[k].g_beg;
   const LaneNode* nodes = lnodes.data() + beg;
@@ -574,13 +576,19 @@ void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char
     const LaneNode& w = nodes[i];
     const Delta& d = deltas[w.delayed][w.var];
     const unsigned char b = rows[w.delayed][w.var];
-    const WordForcing& fc = forcings[forced[i]];
-    const Lanes e = ((Fill(OneRail(b) ^ -static_cast<uint64_t>(w.inv)) ^ d.v) & ~fc.mask) | fc.edge;
-    const Lanes x = (Fill(XRail(b)) ^ d.x) & ~fc.mask;
+    Lanes e = Fill(OneRail(b) ^ -static_cast<uint64_t>(w.inv)) ^ d.v;
+    Lanes x = Fill(XRail(b)) ^ d.x;
+    if (Forced) {
+      const WordForcing& fc = forcings[forced[i]];
+      e = (e & ~fc.mask) | fc.edge;
+      x = x & ~fc.mask;
+    }
     WalkStep(e, x, wk[w.s1], wk[w.s0], wk[i + 2]);
   }
   WalkValue(wk[2], rv, rx);
 }
+// Per graph: 1 while a fault of the word being run sits in it.
+std::vector<uint8_t> siteGraph;
 
 // A word of faults between runs over spans of frames: the simulated faults
 // in its lanes, those not yet dropped, and its faulty machines at the end of
@@ -776,6 +784,11 @@ struct WordFaults {
   FrameBlocks* blocks;
   const std::vector<uint32_t>* delayed;  // the delayed variables
   TrackSpace* track;
+  // The readers of each internal graph k (readers[readersAt[k] ..
+  // readersAt[k+1]-1]) and whether its variable is delayed.
+  const uint32_t* readersAt;
+  const uint32_t* readers;
+  const uint8_t* delayedGraph;
 };
 
 // Frames from .. to of the faults of `word`, on from the state it holds,
@@ -805,6 +818,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     }
     SetBit(wforced[at].mask, i);
     if (f.forced_edge) SetBit(wforced[at].edge, i);
+    siteGraph[f.graph] = 1;
     const LaneNode& w = lnodes[f.node];
     sites.push_back({f.graph, w.var, i, w.delayed, static_cast<unsigned char>(w.inv ^ f.forced_edge)});
   }
@@ -852,7 +866,10 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     while (pending > 0) {
       const uint32_t k = TakeDue();
       Lanes rv, rx;
-      EvaluateLanes(k, prevRow, curRow, rv, rx);
+      if (siteGraph[k])
+        EvaluateLanes<true>(k, prevRow, curRow, rv, rx);
+      else
+        EvaluateLanes<false>(k, prevRow, curRow, rv, rx);
       ++evaluations;
       const uint32_t col = first + k;
       const Lanes gv = Fill(OneRail(curRow[col])), gx = Fill(XRail(curRow[col]));
@@ -861,14 +878,16 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
       if (k < internal) {
         dcur[col] = {(rv ^ gv) & diff, (rx ^ gx) & diff};
         writtenCur.push_back(col);
-        const bool delayed = Vars[col].v_flags & VF_DELAYED;
-        for (uint32_t r : nextgrps[k]) {
-          if (!delayed) {
-            SetDue(r);
-          } else if (nextMark[r] != frameStamp) {
-            nextMark[r] = frameStamp;
-            nextList.push_back(r);
-          }
+        const uint32_t* r = wf.readers + wf.readersAt[k];
+        const uint32_t* end = wf.readers + wf.readersAt[k + 1];
+        if (!wf.delayedGraph[k]) {
+          for (; r != end; ++r) SetDue(*r);
+        } else {
+          for (; r != end; ++r)
+            if (nextMark[*r] != frameStamp) {
+              nextMark[*r] = frameStamp;
+              nextList.push_back(*r);
+            }
         }
         continue;
       }
@@ -968,7 +987,11 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     d = {Fill(0), Fill(0)};
   }
   writtenPrev.clear();
-  for (uint32_t i = 0; i < count; ++i) forcedAt[(*wf.list)[(*wf.at)[word.fault[i]]].node] = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
+    forcedAt[f.node] = 0;
+    siteGraph[f.graph] = 0;
+  }
 }
 
 // The faults still active in `words`, in their order, packed into as few
@@ -1107,6 +1130,7 @@ void ReleaseFaultWords() {
   Free(writtenPrev);
   Free(wwalks);
   Free(forcedAt);
+  Free(siteGraph);
   Free(forcedMask);
   Free(forcedEdge);
   Free(cur);
@@ -1219,8 +1243,18 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   for (uint32_t v = InpCount + ConCount; v < VarCount; ++v)
     if (Vars[v].v_flags & VF_DELAYED) delayedVars.push_back(v);
   TrackSpace track(VarCount);
+  const uint32_t internal = GrpCount - OutCount;
+  std::vector<uint32_t> readersAt(internal + 1, 0), readers;
+  std::vector<uint8_t> delayedGraph(internal);
+  for (uint32_t k = 0; k < internal; ++k) {
+    readers.insert(readers.end(), nextgrps[k].begin(), nextgrps[k].end());
+    readersAt[k + 1] = static_cast<uint32_t>(readers.size());
+    delayedGraph[k] = (Vars[InpCount + ConCount + k].v_flags & VF_DELAYED) != 0;
+  }
+  siteGraph.assign(GrpCount, 0);
   const WordFaults wf{&list,  &at,   members.data(),   start.data(),     got.data(), strong.data(),
-                      frames, unobservedAfter.data(), unobservedWait.data(), &blocks,    &delayedVars, &track};
+                      frames, unobservedAfter.data(), unobservedWait.data(), &blocks,    &delayedVars, &track,
+                      readersAt.data(), readers.data(), delayedGraph.data()};
   // Every word runs a span of frames before the next one does, so the good
   // machine of those frames is still at hand in the cache; between spans
   // the faults left (when some were dropped) fill fewer words.
