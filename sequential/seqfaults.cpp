@@ -1252,9 +1252,21 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     delayedGraph[k] = (Vars[InpCount + ConCount + k].v_flags & VF_DELAYED) != 0;
   }
   siteGraph.assign(GrpCount, 0);
-  const WordFaults wf{&list,  &at,   members.data(),   start.data(),     got.data(), strong.data(),
-                      frames, unobservedAfter.data(), unobservedWait.data(), &blocks,    &delayedVars, &track,
-                      readersAt.data(), readers.data(), delayedGraph.data()};
+  const WordFaults wf{&list,
+                      &at,
+                      members.data(),
+                      start.data(),
+                      got.data(),
+                      strong.data(),
+                      frames,
+                      unobservedAfter.data(),
+                      unobservedWait.data(),
+                      &blocks,
+                      &delayedVars,
+                      &track,
+                      readersAt.data(),
+                      readers.data(),
+                      delayedGraph.data()};
   // Every word runs a span of frames before the next one does, so the good
   // machine of those frames is still at hand in the cache; between spans
   // the faults left (when some were dropped) fill fewer words.
