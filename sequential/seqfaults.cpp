@@ -545,11 +545,35 @@ inline void ClearBit(Lanes& a, uint32_t lane) { a.p[lane >> 7][(lane >> 6) & 1] 
 // The faulty machines of a word, per variable, as their difference from
 // the good machine's rails (zero where a lane equals the good value), so a
 // read needs no test: of this frame and of the frame before, each with the
-// variables written in it (cleared before the array is used again).
+// variables written in it (cleared before it is used again).
 struct Delta {
   Lanes v, x;
 };
-std::vector<Delta> dcur, dprev;
+// Per variable a place in a pool of the differences written (place 0 holds
+// none), so that reads stay among the few entries written.
+struct FrameDeltas {
+  std::vector<uint32_t> at;
+  std::vector<Delta> pool;  // room for every variable: it never moves
+  void Reset(uint32_t vars) {
+    at.assign(vars, 0);
+    pool.reserve(size_t(vars) + 1);
+    pool.assign(1, Delta{Fill(0), Fill(0)});
+  }
+  const Delta& operator[](uint32_t v) const { return pool[at[v]]; }
+  void Set(uint32_t v, const Delta& d) {
+    at[v] = static_cast<uint32_t>(pool.size());
+    pool.push_back(d);
+  }
+  void Clear(const std::vector<uint32_t>& written) {
+    for (uint32_t v : written) at[v] = 0;
+    pool.resize(1);
+  }
+  void swap(FrameDeltas& o) {
+    at.swap(o.at);
+    pool.swap(o.pool);
+  }
+};
+FrameDeltas dcur, dprev;
 std::vector<uint32_t> writtenCur, writtenPrev;
 using WordWalks = WalkRails<Lanes>;
 std::vector<WordWalks> wwalks;
@@ -570,11 +594,12 @@ void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char
   const uint32_t* forced = forcedAt.data() + beg;
   WordWalks* wk = wwalks.data();
   const WordForcing* forcings = wforced.data();
-  const Delta* deltas[2] = {dcur.data(), dprev.data()};
+  const uint32_t* places[2] = {dcur.at.data(), dprev.at.data()};
+  const Delta* pools[2] = {dcur.pool.data(), dprev.pool.data()};
   const unsigned char* rows[2] = {curRow, prevRow};
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
     const LaneNode& w = nodes[i];
-    const Delta& d = deltas[w.delayed][w.var];
+    const Delta& d = pools[w.delayed][places[w.delayed][w.var]];
     const unsigned char b = rows[w.delayed][w.var];
     Lanes e = Fill(OneRail(b) ^ -static_cast<uint64_t>(w.inv)) ^ d.v;
     Lanes x = Fill(XRail(b)) ^ d.x;
@@ -660,42 +685,46 @@ constexpr uint32_t kTrackRounds = 65;
 
 // Work space of StaysUnobserved, one entry per variable.
 struct TrackSpace {
+  std::vector<uint32_t> list;  // the variables tracked
   std::vector<uint8_t> tracked;
   std::vector<Rail> carry, next;
   explicit TrackSpace(uint32_t vars) : tracked(vars, 0), carry(vars), next(vars) {}
 };
 
-// Whether a faulty machine that is no more defined than the good one at the
-// end of frame `last`, with 'x' in the delayed variables `unknown`, is
-// detected in no frame up to `frames`, shown without simulating it frame
-// after frame, in about `budget` evaluations of a graph over 64 frames (a
-// fault whose effect keeps much of the state unknown, such as one that
-// stops a reset, costs every graph that state reaches in every frame).
-// Where every graph the fault's value reaches is monotone, a faulty machine
-// no more defined than a machine U at the start of a frame is no more
-// defined than the faulty graphs on U's state all through the frame.  Here
-// U's state is the faulty graphs' value of the frame before in the tracked
-// delayed variables (at first, those of `unknown`), and the good state in
-// the others.  So when, in every frame, those graphs give the untracked
-// delayed variables values no more defined than the good ones, and no
-// output a binary value opposite to a binary good one, the faulty machine
-// is never detected.  The frames are taken 64 at a time, one a lane, from
-// the good machine in `blocks`; a block starts from an unknown tracked
-// state in all but its first frame and is taken again, each time only the
-// graphs that a changed value reaches, until every frame starts from the
-// state the frame before gave (each round settles at least one more
-// frame).  An untracked variable given another value is tracked from then
-// on.
-bool StaysUnobserved(const SeqFault& f, std::vector<uint32_t>& tracked, uint32_t last, uint32_t frames,
-                     FrameBlocks& blocks, TrackSpace& ts, uint64_t budget) {
+// Whether the faulty machine of fault f, whose delayed variables differ
+// from the good machine's at the end of frame `last` only as `state` says
+// (a value per variable, every lane alike), is detected in no frame up to
+// `frames`, shown without simulating it frame after frame, in at most
+// `budget` evaluations of a graph over 64 frames (a fault whose effect
+// keeps much of the state unknown, such as one that stops a reset, costs
+// its word every graph that state reaches in every frame).  Where every
+// graph the fault's value reaches is monotone, a faulty machine no more
+// defined than a machine U at the start of a frame is no more defined than
+// the faulty graphs on U's state all through the frame.  Here U's state is
+// the faulty graphs' value of the frame before in the tracked delayed
+// variables (at first, those of `state`), and the good state in the others.
+// So when, in every frame, those graphs give the untracked delayed
+// variables values no more defined than the good ones, and no output a
+// binary value opposite to a binary good one, the faulty machine is never
+// detected.  The frames are taken 64 at a time, one a lane, from the good
+// machine in `blocks`; a block starts from an unknown tracked state in all
+// but its first frame and is taken again, each time only the graphs that a
+// changed value reaches, until every frame starts from the state the frame
+// before gave (each round settles at least one more frame).  An untracked
+// variable given another value is tracked from then on.
+bool StaysUnobserved(const SeqFault& f, const std::vector<std::pair<uint32_t, Rail>>& state, uint32_t last,
+                     uint32_t frames, FrameBlocks& blocks, TrackSpace& ts, uint64_t budget) {
   const uint32_t first = InpCount + ConCount;
   const uint32_t internal = GrpCount - OutCount;
   const OneForcing forcing{f.node, f.forced_edge ? kAll : 0};
   uint64_t spent = 0;
   bool ok = true;
-  for (uint32_t v : tracked) {
+  std::vector<uint32_t>& tracked = ts.list;
+  tracked.clear();
+  for (const auto& [v, value] : state) {
     ts.tracked[v] = 1;
-    ts.carry[v] = {0, kAll};
+    ts.carry[v] = value;
+    tracked.push_back(v);
   }
   for (uint32_t b = (last + 1) / 64; ok && b <= frames / 64; ++b) {
     const uint32_t lo = std::max(last + 1, 64 * b) - 64 * b, hi = std::min(frames, 64 * b + 63) - 64 * b;
@@ -715,13 +744,16 @@ bool StaysUnobserved(const SeqFault& f, std::vector<uint32_t>& tracked, uint32_t
     }
     SetDue(f.graph);
     for (uint32_t round = 0; ok && pending > 0; ++round) {
-      ok = round < kTrackRounds && spent <= budget;
+      ok = round < kTrackRounds;
       while (pending > 0 && ok) {
         const uint32_t k = TakeDue();
         const uint32_t col = first + k;
         uint64_t rv, rx, gv, gx;
         Evaluate(k, good, rv, rx, forcing);
-        ++spent;
+        if (++spent > budget) {
+          ok = false;
+          break;
+        }
         good.Read(0, col, gv, gx);
         if (k >= internal) {
           ok = (~rx & ~gx & (rv ^ gv) & valid) == 0;
@@ -782,7 +814,6 @@ struct WordFaults {
   uint32_t* unobservedAfter;
   uint32_t* unobservedWait;
   FrameBlocks* blocks;
-  const std::vector<uint32_t>* delayed;  // the delayed variables
   TrackSpace* track;
   // The readers of each internal graph k (readers[readersAt[k] ..
   // readersAt[k+1]-1]) and whether its variable is delayed.
@@ -826,7 +857,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   frameStamp += 2;
   nextList.clear();
   for (const auto& [v, d] : word.state) {
-    dprev[v] = d;
+    dprev.Set(v, d);
     writtenPrev.push_back(v);
     for (uint32_t r : nextgrps[v - first])
       if (nextMark[r] != frameStamp) {
@@ -876,7 +907,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
       const Lanes diff = ((rv ^ gv) | (rx ^ gx)) & active;
       if (!Any(diff)) continue;
       if (k < internal) {
-        dcur[col] = {(rv ^ gv) & diff, (rx ^ gx) & diff};
+        dcur.Set(col, {(rv ^ gv) & diff, (rx ^ gx) & diff});
         writtenCur.push_back(col);
         const uint32_t* r = wf.readers + wf.readersAt[k];
         const uint32_t* end = wf.readers + wf.readersAt[k + 1];
@@ -913,7 +944,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     }
     dcur.swap(dprev);
     writtenCur.swap(writtenPrev);
-    for (uint32_t v : writtenCur) dcur[v] = {Fill(0), Fill(0)};
+    dcur.Clear(writtenCur);
     writtenCur.clear();
   }
   nextList.clear();
@@ -929,63 +960,62 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
         stronger = stronger | ((d.v | d.x) & ~(Fill(XRail(row[v])) ^ d.x));
       }
     const Lanes weaker = active & ~stronger;
-    // Lanes that StaysUnobserved may spare the rest of the sequence: those
-    // whose machine differs from the good one only in unknown values.
-    std::vector<uint32_t> tried;
     for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
       for (uint64_t d = Half(weaker, h); d != 0; d &= d - 1) {
         const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
-        const uint32_t c = word.fault[i];
-        if (wf.lastStrong[c] <= last) {
-          ClearBit(active, i);
-          continue;
-        }
-        if (wf.lastStrong[c] == UINT32_MAX || wf.unobservedAfter[c] > last || last == wf.frames) continue;
-        bool differs = false;
-        for (uint32_t v : writtenPrev) differs |= (Vars[v].v_flags & VF_DELAYED) && Bit(dprev[v].x, i);
-        if (differs) tried.push_back(i);
+        if (wf.lastStrong[word.fault[i]] <= last) ClearBit(active, i);
       }
-    // The check pays where such a lane keeps its word busy: it may take a
-    // third of what the word would cost over the frames left, at this
-    // span's rate, times the lane's share of the word's state differences,
-    // and is tried only where that share is a quarter or more.
+    // The lanes whose machine differs from the good one: each one's share
+    // of the word's differences.
+    std::vector<uint32_t> own(kFaultWordLanes, 0);
     uint64_t differences = 0;
-    std::vector<uint32_t> own(tried.empty() ? 0 : kFaultWordLanes, 0);
-    if (!tried.empty())
-      for (uint32_t v : writtenPrev)
-        if (Vars[v].v_flags & VF_DELAYED)
-          for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
-            for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
-              ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
-              ++differences;
-            }
+    for (uint32_t v : writtenPrev)
+      if (Vars[v].v_flags & VF_DELAYED)
+        for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
+          for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
+            ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
+            ++differences;
+          }
+    // StaysUnobserved pays where such a lane keeps its word busy: it is
+    // tried for a lane with a quarter of the differences or more (not for a
+    // fault detected already, kept on by -nodrop: its machine reaches an
+    // output), and may take a third of what the word would cost over the
+    // frames left, at this span's rate, times the lane's share.
     const uint64_t projected = evaluations * (wf.frames - last) / (last + 1 - from);
-    std::vector<uint32_t> unknown;
-    for (uint32_t i : tried) {
-      const uint32_t c = word.fault[i];
-      // Only a lane that holds a good part of them makes its word busy.
-      if (4 * own[i] < differences) continue;
-      const uint64_t budget = projected * own[i] / (3 * differences);
-      unknown.clear();
-      for (uint32_t v : *wf.delayed)
-        if (Bit(Fill(XRail(row[v])) ^ dprev[v].x, i)) unknown.push_back(v);
-      if (StaysUnobserved((*wf.list)[(*wf.at)[c]], unknown, last, wf.frames, *wf.blocks, *wf.track, budget)) {
-        ClearBit(active, i);
-      } else {
-        // Tried again after twice as many frames as the last time.
-        wf.unobservedWait[c] = std::max(2 * wf.unobservedWait[c], last + 1 - from);
-        wf.unobservedAfter[c] = last + wf.unobservedWait[c];
+    std::vector<std::pair<uint32_t, Rail>> state;
+    for (uint32_t h = 0; h < kFaultWordLanes / 64 && last < wf.frames; ++h)
+      for (uint64_t d = Half(active, h); d != 0; d &= d - 1) {
+        const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
+        const uint32_t c = word.fault[i];
+        if (4 * own[i] < differences || own[i] == 0 || wf.detected[c] || wf.lastStrong[c] == UINT32_MAX ||
+            wf.unobservedAfter[c] > last)
+          continue;
+        state.clear();
+        for (uint32_t v : writtenPrev) {
+          const Delta& dv = dprev[v];
+          if (!(Vars[v].v_flags & VF_DELAYED) || !(Bit(dv.v, i) || Bit(dv.x, i))) continue;
+          const uint64_t one = (OneRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.v, i))) & 1;
+          const uint64_t unknown = (XRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.x, i))) & 1;
+          state.push_back({v, {-one, -unknown}});
+        }
+        const uint64_t budget = projected * own[i] / (3 * differences);
+        if (StaysUnobserved((*wf.list)[(*wf.at)[c]], state, last, wf.frames, *wf.blocks, *wf.track, budget)) {
+          ClearBit(active, i);
+        } else {
+          // Tried again after twice as many frames as the last time.
+          wf.unobservedWait[c] = std::max(2 * wf.unobservedWait[c], last + 1 - from);
+          wf.unobservedAfter[c] = last + wf.unobservedWait[c];
+        }
       }
-    }
   }
   for (uint32_t v : writtenPrev) {
-    Delta& d = dprev[v];
+    const Delta& d = dprev[v];
     if (Vars[v].v_flags & VF_DELAYED) {
       const Delta kept{d.v & active, d.x & active};
       if (Any(kept.v | kept.x)) word.state.push_back({v, kept});
     }
-    d = {Fill(0), Fill(0)};
   }
+  dprev.Clear(writtenPrev);
   writtenPrev.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
@@ -1124,8 +1154,10 @@ bool PrepareFaultWords() { return PrepareLanes() && RowsAreThreeValued(); }
 
 void ReleaseFaultWords() {
   Free(lnodes);
-  Free(dcur);
-  Free(dprev);
+  Free(dcur.at);
+  Free(dcur.pool);
+  Free(dprev.at);
+  Free(dprev.pool);
   Free(writtenCur);
   Free(writtenPrev);
   Free(wwalks);
@@ -1220,9 +1252,9 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     wwalks.assign(maxLen + 2, WordWalks{Fill(0), Fill(0), Fill(0)});
     wwalks[1] = {Fill(kAll), Fill(kAll), Fill(0)};  // the terminal 1; slot 0, the terminal 0, is all clear
   }
-  if (dcur.size() != VarCount) {
-    dcur.assign(VarCount, Delta{Fill(0), Fill(0)});
-    dprev.assign(VarCount, Delta{Fill(0), Fill(0)});
+  if (dcur.at.size() != VarCount) {
+    dcur.Reset(VarCount);
+    dprev.Reset(VarCount);
   }
   forcedAt.assign(NodCount, 0);
   std::vector<FaultWord> words;
@@ -1239,9 +1271,6 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   for (uint32_t c = 0; c < at.size(); ++c) strong[c] = lastStrong[at[c]];
   std::vector<uint32_t> unobservedAfter(at.size(), 0), unobservedWait(at.size(), 0);
   FrameBlocks blocks(frames);
-  std::vector<uint32_t> delayedVars;
-  for (uint32_t v = InpCount + ConCount; v < VarCount; ++v)
-    if (Vars[v].v_flags & VF_DELAYED) delayedVars.push_back(v);
   TrackSpace track(VarCount);
   const uint32_t internal = GrpCount - OutCount;
   std::vector<uint32_t> readersAt(internal + 1, 0), readers;
@@ -1262,7 +1291,6 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
                       unobservedAfter.data(),
                       unobservedWait.data(),
                       &blocks,
-                      &delayedVars,
                       &track,
                       readersAt.data(),
                       readers.data(),
