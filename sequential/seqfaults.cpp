@@ -1300,8 +1300,12 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   // the faults left (when some were dropped) fill fewer words.
   const size_t rowBytes = VarCount;
   const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
-  for (uint32_t from = 1; from <= frames && !words.empty(); from += span) {
-    const uint32_t to = std::min(frames, from + span - 1);
+  // The first spans are short: most faults that are detected at all are
+  // detected early, and those whose machines differ the most are tried
+  // for StaysUnobserved early, before the words are packed anew.
+  uint32_t length = std::min<uint32_t>(span, 16);
+  for (uint32_t from = 1; from <= frames && !words.empty(); from += length, length = std::min(span, 2 * length)) {
+    const uint32_t to = std::min(frames, from + length - 1);
     for (FaultWord& w : words)
       if (Any(w.active)) RunFaultWord(w, wf, from, to);
     size_t live = 0;
