@@ -307,7 +307,7 @@ void ExpectFastEqualsPlain(std::mt19937& rng, uint32_t length, uint32_t x_share,
   std::vector<uint32_t> excluded = untestableMas;
   FillInputs(rng, x_share);
   for (uint32_t j = unknown_from; j < vcount; ++j) std::fill(vects[j].begin(), vects[j].begin() + InpCount, 'x');
-  // Input 0 at 1 in the first two rows and then about once in `rare_first`.
+  // Input 0 at 1 in the first three rows and then about once in `rare_first`.
   if (rare_first)
     for (uint32_t j = 0; j < vcount && j < unknown_from; ++j) vects[j][0] = j < 3 || rng() % rare_first == 0;
   Rows patterns = Patterns();
