@@ -630,6 +630,14 @@ struct FaultWord {
 // to the processor holds).
 constexpr size_t kSpanBytes = 1024 * 1024;
 
+// Row `row` of vects into the lane `bit` of one rail per variable.
+inline void AddRow(Rail* rails, const unsigned char* row, uint64_t bit) {
+  for (uint32_t v = 0; v < VarCount; ++v) {
+    rails[v].v |= OneRail(row[v]) & bit;
+    rails[v].x |= XRail(row[v]) & bit;
+  }
+}
+
 // The good machine of the sequence as rails of 64 frames, one a lane:
 // frames 64b .. 64b+63 of variable v at rails[b * VarCount + v]; made when
 // first asked for.
@@ -665,15 +673,8 @@ class FrameBlocks {
  private:
   void Make() {
     rails_.assign((size_t(frames_) / 64 + 1) * VarCount, Rail{0, 0});
-    for (uint32_t j = 0; j <= frames_; ++j) {
-      const uint64_t bit = uint64_t(1) << (j & 63);
-      Rail* r = rails_.data() + size_t(j / 64) * VarCount;
-      const unsigned char* row = vects[j].data();
-      for (uint32_t v = 0; v < VarCount; ++v) {
-        r[v].v |= OneRail(row[v]) & bit;
-        r[v].x |= XRail(row[v]) & bit;
-      }
-    }
+    for (uint32_t j = 0; j <= frames_; ++j)
+      AddRow(rails_.data() + size_t(j / 64) * VarCount, vects[j].data(), uint64_t(1) << (j & 63));
   }
   uint32_t frames_;
   std::vector<Rail> rails_;
@@ -1089,14 +1090,8 @@ void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<
   std::fill(before.begin(), before.end(), Rail{0, 0});
   for (uint32_t j = base; j < end; ++j) {
     const uint64_t bit = uint64_t(1) << (j - base);
-    const unsigned char* row = vects[j].data();
-    const unsigned char* prevRow = vects[j == 0 ? 0 : j - 1].data();
-    for (uint32_t v = 0; v < VarCount; ++v) {
-      now[v].v |= OneRail(row[v]) & bit;
-      now[v].x |= XRail(row[v]) & bit;
-      before[v].v |= OneRail(prevRow[v]) & bit;
-      before[v].x |= XRail(prevRow[v]) & bit;
-    }
+    AddRow(now.data(), vects[j].data(), bit);
+    AddRow(before.data(), vects[j == 0 ? 0 : j - 1].data(), bit);
   }
 }
 
