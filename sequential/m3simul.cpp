@@ -109,15 +109,55 @@ unsigned char m3eval(uint32_t k, const unsigned char* prev, const unsigned char*
   return 1;
 }
 
+namespace {
+
+// A node as the walk of a frame with binary values reads it.
+struct WalkNode {
+  uint32_t var;       // index into the row
+  uint16_t delayed;   // 1: read from the previous frame's row
+  uint16_t inv;       // the edge taken is the value ^ inv
+  uint32_t dst[2];    // as NodRec's
+};
+
+}  // namespace
+
 void m3simul() {
   if (vcount == 0xFFFFFFFFu) Error("Vector count too big", -1);
   if (vcount < 2) return;
   if (word_m3simul()) return;
   const uint32_t first = InpCount + ConCount;
-  for (uint32_t j = 1; j < vcount; ++j) {
-    NextReachedCode();
-    const unsigned char* prev = vects[j - 1].data();
-    unsigned char* cur = vects[j].data();
-    for (uint32_t k = 0; k < GrpCount; ++k) cur[first + k] = m3eval(k, prev, cur);
+  // Most graphs of most frames read only binary values: their value is the
+  // end of one walk, taken on compact tables.  A graph that meets anything
+  // else is evaluated by m3eval from its root, which gives 'x' its meaning
+  // and reports values that are not 0, 1 or 'x'.
+  std::vector<WalkNode> walk(NodCount);
+  for (uint32_t n = 0; n < NodCount; ++n) {
+    const uint32_t v = Nods[n].n_var;
+    walk[n] = {v, static_cast<uint16_t>((Vars[v].v_flags & VF_DELAYED) ? 1 : 0),
+               static_cast<uint16_t>(Nods[n].n_flags & 1), {Nods[n].n_dst[0], Nods[n].n_dst[1]}};
   }
+  auto frames = [&walk, first](uint32_t from, uint32_t to) {
+    for (uint32_t j = from; j <= to; ++j) {
+      NextReachedCode();
+      const unsigned char* rows[2] = {vects[j].data(), vects[j - 1].data()};
+      unsigned char* cur = vects[j].data();
+      for (uint32_t k = 0; k < GrpCount; ++k) {
+        const WalkNode* g = walk.data() + Grps[k].g_beg;
+        uint32_t node = 0, edge;
+        bool binary = true;
+        do {
+          const WalkNode& w = g[node];
+          const unsigned char b = rows[w.delayed][w.var];
+          if (b > 1) {
+            binary = false;
+            break;
+          }
+          edge = b ^ w.inv;
+          node = w.dst[edge];
+        } while (node != 0);
+        cur[first + k] = binary ? static_cast<unsigned char>(edge) : m3eval(k, rows[1], cur);
+      }
+    }
+  };
+  if (!block_m3simul(frames)) frames(1, vcount - 1);
 }

@@ -1,6 +1,7 @@
 #include "seqword.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "mudel.h"
@@ -45,6 +46,9 @@ struct DelayedInput {
   uint32_t var, slot;
 };
 std::vector<DelayedInput> delayedInputs;
+// Per graph: the slot of its variable read delayed, or 0 (PrepareModel's
+// sequence mode only).
+std::vector<uint32_t> delayedGraphSlot;
 
 constexpr uint32_t kNoNode = UINT32_MAX;
 
@@ -126,18 +130,21 @@ void Release() {
   std::vector<uint64_t>().swap(p0);
   std::vector<uint64_t>().swap(alt);
   std::vector<uint64_t>().swap(due);
+  std::vector<uint32_t>().swap(delayedGraphSlot);
   railRows = nullptr;
   railCount = 0;
 }
 
 // Checks the model and sets up slots and wnodes; false when some node reads
 // a delayed graph variable (or the model breaks the reader's own rules).
-bool PrepareModel() {
+// With `sequence`, a delayed graph variable gets a slot of its own like a
+// delayed input (its value in the frame before), listed in delayedGraphSlot.
+bool PrepareModel(bool sequence = false) {
   const uint32_t first = InpCount + ConCount;
   // Every graph variable read undelayed and from an earlier graph, every
   // successor further on: then a graph's frames need nothing of other frames
   // of the faulty machine, and one pass in index order settles a frame.
-  std::vector<uint32_t> delayedSlot(first, 0);
+  std::vector<uint32_t> delayedSlot(sequence ? VarCount : first, 0);
   slots = VarCount;
   maxLen = 1;
   for (uint32_t g = 0; g < GrpCount; ++g) {
@@ -150,7 +157,7 @@ bool PrepareModel() {
       uint32_t v = nd.n_var;
       if (v >= VarCount) return false;
       bool delayed = Vars[v].v_flags & VF_DELAYED;
-      if (v >= first) {
+      if (v >= first && !(sequence && delayed)) {
         if (delayed || v - first >= g || IsOutputGraph(v - first)) return false;
       } else if (delayed && delayedSlot[v] == 0) {
         delayedSlot[v] = slots++;
@@ -161,12 +168,14 @@ bool PrepareModel() {
   for (uint32_t n = 0; n < NodCount; ++n) {
     const NodRec& nd = Nods[n];
     uint32_t v = nd.n_var;
-    uint32_t s = v < first && (Vars[v].v_flags & VF_DELAYED) ? delayedSlot[v] : v;
+    uint32_t s = (sequence || v < first) && (Vars[v].v_flags & VF_DELAYED) ? delayedSlot[v] : v;
     wnodes[n] = {s, nd.n_dst[0], nd.n_dst[1], (nd.n_flags & 1) ? kAll : 0};
   }
   delayedInputs.clear();
   for (uint32_t i = 0; i < first; ++i)
     if (delayedSlot[i] != 0) delayedInputs.push_back({i, delayedSlot[i]});
+  delayedGraphSlot.clear();
+  if (sequence) delayedGraphSlot.assign(delayedSlot.begin() + first, delayedSlot.end());
   p1.assign(maxLen, 0);
   p0.assign(maxLen, 0);
   alt.assign(maxLen, 0);
@@ -260,6 +269,151 @@ bool word_m3simul() {
     }
   }
   RememberRails();
+  return true;
+}
+
+bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
+  Release();
+  const uint32_t first = InpCount + ConCount;
+  if (seq_plain || vcount < 2 || !PrepareModel(true)) {
+    Release();
+    return false;
+  }
+  // The bytes every frame reads: the frame-by-frame method names a node
+  // that reads anything other than 0, 1 or 'x'.
+  for (uint32_t j = 0; j < vcount; ++j)
+    for (uint32_t i = 0; i < first; ++i)
+      if (vects[j][i] > 1 && vects[j][i] != 'x') {
+        Release();
+        return false;
+      }
+  // The graphs reading each slot.
+  std::vector<uint32_t> readAt(slots + 1, 0), reads;
+  {
+    std::vector<std::vector<uint32_t>> by(slots);
+    for (uint32_t g = 0; g < GrpCount; ++g)
+      for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
+        std::vector<uint32_t>& r = by[wnodes[n].slot];
+        if (r.empty() || r.back() != g) r.push_back(g);
+      }
+    for (uint32_t i = 0; i < slots; ++i) {
+      readAt[i + 1] = readAt[i] + static_cast<uint32_t>(by[i].size());
+      reads.insert(reads.end(), by[i].begin(), by[i].end());
+    }
+  }
+  goodV.assign(slots, 0);
+  goodX.assign(slots, 0);
+  stamp.assign(slots, 0);
+  curStamp = 1;  // nothing is stamped: every read is a good value
+  due.assign((GrpCount >> 6) + 1, 0);
+  std::vector<uint64_t> carryV(VarCount, 0), carryX(VarCount, 1);  // frame before the block, lane 0
+  for (uint32_t i = 0; i < first; ++i) {
+    carryV[i] = vects[0][i] == 1;
+    carryX[i] = vects[0][i] == 'x';
+  }
+  // A block whose frames take more evaluations than this is simulated frame
+  // by frame instead; after such a block the next ones are, for a while.
+  const uint64_t budget = uint64_t(GrpCount) * 8;
+  uint32_t wait = 0, skip = 0;
+  const uint32_t blockCount = (vcount + 63) / 64;
+  for (uint32_t b = 0; b < blockCount; ++b) {
+    const uint32_t lo = b * 64, hi = std::min(vcount - 1, lo + 63);
+    if (skip > 0) {
+      --skip;
+      frames(std::max(lo, 1u), hi);
+    } else {
+      // Frame 0 keeps its graph values 'x'; lanes past the sequence hold
+      // what they were given.
+      uint64_t valid = hi - lo == 63 ? kAll : (uint64_t(1) << (hi - lo + 1)) - 1;
+      if (b == 0) valid &= ~uint64_t(1);
+      // Inputs and constants of the block's frames; every graph variable
+      // guessed to keep the value of the frame before the block, and the
+      // delayed slots read from there.
+      std::fill(goodV.begin(), goodV.begin() + first, 0);
+      std::fill(goodX.begin(), goodX.begin() + first, 0);
+      for (uint32_t j = lo; j <= hi; ++j) {
+        const unsigned char* row = vects[j].data();
+        for (uint32_t i = 0; i < first; ++i) {
+          goodV[i] |= uint64_t(row[i] == 1) << (j - lo);
+          goodX[i] |= uint64_t(row[i] == 'x') << (j - lo);
+        }
+      }
+      for (uint32_t c = first; c < VarCount; ++c) {
+        goodV[c] = -carryV[c];
+        goodX[c] = -carryX[c];
+      }
+      auto delayedRails = [&](uint32_t var, uint64_t& v, uint64_t& x) {
+        v = (goodV[var] << 1) | carryV[var];
+        x = (goodX[var] << 1) | carryX[var];
+      };
+      for (const DelayedInput& d : delayedInputs) delayedRails(d.var, goodV[d.slot], goodX[d.slot]);
+      for (uint32_t k = 0; k < GrpCount; ++k)
+        if (delayedGraphSlot[k] != 0) delayedRails(first + k, goodV[delayedGraphSlot[k]], goodX[delayedGraphSlot[k]]);
+      // Without an unknown value read anywhere, none arises.
+      const bool anyX = std::any_of(goodX.begin(), goodX.end(), [](uint64_t x) { return x != 0; });
+      // Every graph once in index order, then those whose inputs changed,
+      // lowest first, until nothing changes: frame lo is exact from the
+      // start, and each frame is exact once the frame before is, so the
+      // values that no longer change are the sequence's.
+      uint32_t pending = 0, word = 0;
+      auto setDue = [&](uint32_t g) {
+        const uint64_t bit = uint64_t(1) << (g & 63);
+        if (due[g >> 6] & bit) return;
+        due[g >> 6] |= bit;
+        ++pending;
+        word = std::min(word, g >> 6);
+      };
+      for (uint32_t g = 0; g < GrpCount; ++g) setDue(g);
+      uint64_t spent = 0;
+      while (pending > 0 && spent <= budget) {
+        while (due[word] == 0) ++word;
+        uint64_t& dw = due[word];
+        const uint32_t k = (word << 6) + static_cast<uint32_t>(__builtin_ctzll(dw));
+        dw &= dw - 1;
+        --pending;
+        ++spent;
+        const uint32_t col = first + k;
+        uint64_t rv, rx = 0;
+        if (anyX)
+          EvalThree(k, 0, kNoNode, 0, rv, rx);
+        else
+          rv = EvalBinary(k, 0, kNoNode, 0);
+        rv = (rv & valid) | (goodV[col] & ~valid);
+        rx = (rx & valid) | (goodX[col] & ~valid);
+        if (rv == goodV[col] && rx == goodX[col]) continue;
+        goodV[col] = rv;
+        goodX[col] = rx;
+        for (uint32_t i = readAt[col]; i < readAt[col + 1]; ++i) setDue(reads[i]);
+        const uint32_t ds = delayedGraphSlot[k];
+        if (ds == 0) continue;
+        uint64_t dv, dx;
+        delayedRails(col, dv, dx);
+        if (dv == goodV[ds] && dx == goodX[ds]) continue;
+        goodV[ds] = dv;
+        goodX[ds] = dx;
+        for (uint32_t i = readAt[ds]; i < readAt[ds + 1]; ++i) setDue(reads[i]);
+      }
+      if (pending > 0) {
+        std::fill(due.begin(), due.end(), 0);
+        frames(std::max(lo, 1u), hi);
+        skip = wait = std::max(1u, 2 * wait);
+      } else {
+        wait = 0;
+        for (uint32_t j = std::max(lo, 1u); j <= hi; ++j) {
+          unsigned char* row = vects[j].data();
+          const uint32_t shift = j - lo;
+          for (uint32_t c = first; c < VarCount; ++c)
+            row[c] = (goodX[c] >> shift) & 1 ? 'x' : static_cast<unsigned char>((goodV[c] >> shift) & 1);
+        }
+      }
+    }
+    const unsigned char* last = vects[hi].data();
+    for (uint32_t c = 0; c < VarCount; ++c) {
+      carryV[c] = last[c] == 1;
+      carryX[c] = last[c] == 'x';
+    }
+  }
+  Release();
   return true;
 }
 

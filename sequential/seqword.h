@@ -9,6 +9,7 @@
 // and last_vector equal those of the frame-by-frame method.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // Nonzero: both simulators work frame by frame even where the word-parallel
 // method applies (the reference that method is tested against).
@@ -18,6 +19,15 @@ extern int seq_plain;
 // false, with vects untouched, when it does not.  The rails stay for the
 // fault simulation of the same rows.
 bool word_m3simul();
+
+// m3simul's result for a model whose nodes read delayed graph variables,
+// 64 frames at a time: a block of frames is evaluated as a whole again and
+// again, each time only the graphs a changed value reaches, until no value
+// changes (each frame is exact once the frame before is).  A block that
+// takes too long is handed to frames(first, last), which must fill those
+// rows frame by frame from the rows before them.  False, with vects
+// untouched, when the method does not apply.
+bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames);
 
 // Takes the good machine's rails from word_m3simul, or builds them from
 // vects (m3simul has run), when the model and the test data allow the

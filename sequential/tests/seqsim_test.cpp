@@ -737,6 +737,9 @@ TEST(Seqword, SequentialModelIsLeftToTheOtherMethods) {
   init_m3simul();
   EXPECT_FALSE(word_m3simul());
   EXPECT_FALSE(PrepareWordSimulation());
+  // The good machine 64 frames at a time leaves no rails behind it.
+  m3simul();
+  EXPECT_FALSE(PrepareWordSimulation());
 }
 
 TEST(Seqsim, UntestableFaults) {
@@ -793,6 +796,7 @@ TEST(M3simul, StampWrapKeepsResults) {
   AllocRows(30);
   std::mt19937 rng(5);
   FillInputs(rng, 4);
+  seq_plain = 1;  // the stamps are the frame-by-frame method's
   alloc_m3simul();
   init_m3simul();
   m3simul();
@@ -801,8 +805,58 @@ TEST(M3simul, StampWrapKeepsResults) {
   std::fill(reached_mas.begin(), reached_mas.end(), 0xFFFFFFF0u - 1);
   init_m3simul();
   m3simul();
+  seq_plain = 0;
   EXPECT_EQ(Patterns(), plain);
   EXPECT_LT(reached_code, 100u);
+}
+
+// The good machine of a sequential model 64 frames at a time against frame
+// by frame.  A block whose frames do not settle in a few passes (a value
+// shifted round a ring of flip-flops settles one frame a pass) is handed
+// back, whole, to be simulated frame by frame, and the blocks after it for
+// a while; the others are not.
+TEST(M3simul, BlocksOfFramesMatchFrameByFrame) {
+  std::mt19937 rng(23);
+  struct Case {
+    const char* file;
+    uint32_t length, x_share, rare_first;
+  };
+  uint32_t handedBlocks = 0, keptBlocks = 0;
+  for (const Case& c : {Case{"seq_reset.agm", 2000, 0, 40}, Case{"seq_reset.agm", 700, 5, 0},
+                        Case{"seq_s298.agm", 1000, 0, 0}, Case{"seq_s298.agm", 333, 7, 0},
+                        Case{"seq_mix.agm", 130, 3, 0}, Case{"seq_s27.agm", 64, 0, 0}}) {
+    const std::string what = std::string(c.file) + " " + std::to_string(c.length);
+    ReadModel(c.file);
+    AllocRows(c.length);
+    FillInputs(rng, c.x_share);
+    if (c.rare_first)
+      for (uint32_t j = 0; j < vcount; ++j) vects[j][0] = j < 3 || rng() % c.rare_first == 0;
+    alloc_m3simul();
+    seq_plain = 1;
+    init_m3simul();
+    m3simul();
+    seq_plain = 0;
+    const Rows plain = Patterns();
+    init_m3simul();
+    std::vector<uint32_t> handed(vcount, 0);
+    const uint32_t first = InpCount + ConCount;
+    ASSERT_TRUE(block_m3simul([&](uint32_t from, uint32_t to) {
+      for (uint32_t j = from; j <= to; ++j) {
+        ++handed[j];
+        NextReachedCode();
+        for (uint32_t k = 0; k < GrpCount; ++k) vects[j][first + k] = m3eval(k, vects[j - 1].data(), vects[j].data());
+      }
+    })) << what;
+    EXPECT_EQ(Patterns(), plain) << what;
+    for (uint32_t b = 0; b * 64 < vcount; ++b) {
+      const uint32_t lo = std::max(b * 64, 1u), hi = std::min(b * 64 + 63, vcount - 1);
+      for (uint32_t j = lo; j <= hi; ++j) ASSERT_EQ(handed[j], handed[lo]) << what << ": block " << b << " split";
+      ASSERT_LE(handed[lo], 1u) << what;
+      (handed[lo] ? handedBlocks : keptBlocks) += 1;
+    }
+  }
+  EXPECT_GT(handedBlocks, 0u);
+  EXPECT_GT(keptBlocks, 0u);
 }
 
 TEST(M3simul, UnknownByteEndsTheRun) {
