@@ -1088,10 +1088,14 @@ struct BlockGood {
 void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<Rail>& before) {
   std::fill(now.begin(), now.end(), Rail{0, 0});
   std::fill(before.begin(), before.end(), Rail{0, 0});
-  for (uint32_t j = base; j < end; ++j) {
-    const uint64_t bit = uint64_t(1) << (j - base);
-    AddRow(now.data(), vects[j].data(), bit);
-    AddRow(before.data(), vects[j == 0 ? 0 : j - 1].data(), bit);
+  for (uint32_t j = base; j < end; ++j) AddRow(now.data(), vects[j].data(), uint64_t(1) << (j - base));
+  // The frame before each is the one in the lane below, or for the first
+  // lane the frame before the block (frame 0 for the first block).
+  AddRow(before.data(), vects[base == 0 ? 0 : base - 1].data(), 1);
+  const uint64_t lanes = end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1;
+  for (uint32_t v = 0; v < VarCount; ++v) {
+    before[v].v |= (now[v].v << 1) & lanes;
+    before[v].x |= (now[v].x << 1) & lanes;
   }
 }
 
