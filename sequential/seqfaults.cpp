@@ -1109,6 +1109,30 @@ void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<
 // 1 .. frames: the last frame in which its graph gives such a value (0 for
 // none: the fault is never detected), or UINT32_MAX where some graph its
 // value reaches is not monotone.
+// Per node i of one graph, on the good machine: the lanes in which some walk
+// passes it (an unknown literal leads both ways) at reachAny[i + 2], slots
+// numbered as the walks' are, and the lanes in which it is binary on edge 0
+// (held[2i]) or on edge 1 (held[2i + 1]).
+std::vector<uint64_t> reachAny, held;
+
+void ReachAndHeld(uint32_t g, const BlockGood& good, uint64_t valid) {
+  const uint32_t beg = Grps[g].g_beg, n = Grps[g].g_len;
+  reachAny.assign(n + 2, 0);
+  held.resize(2 * n);
+  uint64_t* r = reachAny.data();
+  r[2] = valid;
+  for (uint32_t i = 0; i < n; ++i) {
+    const LaneNode& w = lnodes[beg + i];
+    uint64_t v, x;
+    good.Read(w.delayed, w.var, v, x);
+    const uint64_t e = v ^ -static_cast<uint64_t>(w.inv);
+    r[w.s1] |= r[i + 2] & (e | x);
+    r[w.s0] |= r[i + 2] & (~e | x);
+    held[2 * i] = ~x & ~e;
+    held[2 * i + 1] = ~x & e;
+  }
+}
+
 void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, std::vector<uint32_t>& lastStrong) {
   lastStrong.assign(list.size(), 0);
   if (frames == 0) return;
@@ -1120,6 +1144,8 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, st
     else
       lastStrong[i] = UINT32_MAX;
   }
+  // The faults of a graph one after another, so they share its reach.
+  std::stable_sort(open.begin(), open.end(), [&](uint32_t a, uint32_t b) { return list[a].graph < list[b].graph; });
   std::vector<Rail> now(VarCount), before(VarCount);
   const uint32_t first = InpCount + ConCount;
   frameStamp += 2;  // no faulty value matches: every read is a good one
@@ -1133,8 +1159,21 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, st
     const uint64_t valid = (end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1) & (base == 0 ? ~uint64_t(1) : kAll);
     const BlockGood good{now.data(), before.data()};
     size_t kept = 0;
+    uint32_t graph = UINT32_MAX;
     for (uint32_t i : open) {
       const SeqFault& f = list[i];
+      if (f.graph != graph) {
+        graph = f.graph;
+        ReachAndHeld(graph, good, valid);
+      }
+      // Where no walk of the good values passes the fault's node, or the
+      // node is binary on the forced edge already, the faulty value is the
+      // good one.
+      const uint32_t c = f.node - Grps[graph].g_beg;
+      if ((reachAny[c + 2] & ~held[2 * c + (f.forced_edge ? 1 : 0)]) == 0) {
+        open[kept++] = i;
+        continue;
+      }
       uint64_t rv, rx;
       Evaluate(f.graph, good, rv, rx, OneForcing{f.node, f.forced_edge ? kAll : 0});
       const Rail& g = now[first + f.graph];
@@ -1173,6 +1212,8 @@ void ReleaseFaultWords() {
   Free(laneRails);
   Free(monotoneCone);
   Free(monotoneGraph);
+  Free(reachAny);
+  Free(held);
   railFrames = 0;
   pending = 0;
 }
