@@ -1,5 +1,7 @@
 #include "m3simul.h"
 
+#include <algorithm>
+
 #include "messages.h"
 #include "mudel.h"
 #include "seqword.h"
@@ -17,15 +19,18 @@ void alloc_m3simul() {
 
 void free_m3simul() {
   ReleaseWordSimulation();
+  ReleaseGoodBlockRails();
   std::vector<uint32_t>().swap(tstack);
   std::vector<uint32_t>().swap(reached_mas);
 }
 
 void init_m3simul() {
-  ReleaseWordSimulation();  // a new sequence: the rails of the last one are stale
+  // A new sequence: the rails of the last one are stale.
+  ReleaseWordSimulation();
+  ReleaseGoodBlockRails();
   for (uint32_t j = 0; j < vcount; ++j) {
     unsigned char fill = j == 0 ? 'x' : kUncomputed;
-    for (uint32_t i = InpCount + ConCount; i < VarCount; ++i) vects[j][i] = fill;
+    std::fill(vects[j].begin() + InpCount + ConCount, vects[j].begin() + VarCount, fill);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mudel.h"
+#include "seqword.h"
 #include "sqsim.h"
 #include "vector.h"
 
@@ -104,9 +105,6 @@ inline void Spread(uint32_t k, uint32_t col, uint64_t diff, uint64_t rv, uint64_
 // The good machine of the sequence lanes, each lane its own sequence's,
 // from rails kept variable by variable (a fault's cone reads the same
 // variables frame after frame).
-struct Rail {
-  uint64_t v, x;
-};
 struct RailGood {
   const Rail* frame;  // variable v of this frame at frame[v * frames]
   size_t frames;
@@ -275,9 +273,12 @@ bool PrepareLanes() {
 // Only the bytes the frame-by-frame method accepts; anything else is left
 // to it, so that it names the node as it always has.
 bool RowsAreThreeValued() {
-  for (uint32_t j = 0; j < vcount; ++j)
-    for (unsigned char c : vects[j])
-      if (c > 1 && c != 'x') return false;
+  for (uint32_t j = 0; j < vcount; ++j) {
+    // A whole row at a time, without a branch per byte.
+    unsigned char other = 0;
+    for (unsigned char c : vects[j]) other |= (c > 1) & (c != 'x');
+    if (other) return false;
+  }
   return true;
 }
 
@@ -672,9 +673,18 @@ class FrameBlocks {
 
  private:
   void Make() {
-    rails_.assign((size_t(frames_) / 64 + 1) * VarCount, Rail{0, 0});
-    for (uint32_t j = 0; j <= frames_; ++j)
-      AddRow(rails_.data() + size_t(j / 64) * VarCount, vects[j].data(), uint64_t(1) << (j & 63));
+    const size_t size = (size_t(frames_) / 64 + 1) * VarCount;
+    const std::vector<Rail>& kept = GoodBlockRails();
+    if (kept.empty()) {
+      rails_.assign(size, Rail{0, 0});
+      for (uint32_t j = 0; j <= frames_; ++j)
+        AddRow(rails_.data() + size_t(j / 64) * VarCount, vects[j].data(), uint64_t(1) << (j & 63));
+      return;
+    }
+    rails_.assign(kept.begin(), kept.begin() + size);
+    // Frames past the last one simulated are clear.
+    const uint64_t lanes = kAll >> (63 - frames_ % 64);
+    for (size_t i = size - VarCount; i < size; ++i) rails_[i] = {rails_[i].v & lanes, rails_[i].x & lanes};
   }
   uint32_t frames_;
   std::vector<Rail> rails_;
@@ -1086,13 +1096,19 @@ struct BlockGood {
 
 // The good machine of frames base .. end-1 (at most 64) as block rails.
 void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<Rail>& before) {
-  std::fill(now.begin(), now.end(), Rail{0, 0});
-  std::fill(before.begin(), before.end(), Rail{0, 0});
-  for (uint32_t j = base; j < end; ++j) AddRow(now.data(), vects[j].data(), uint64_t(1) << (j - base));
+  const uint64_t lanes = end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1;
+  const std::vector<Rail>& kept = GoodBlockRails();
+  if (kept.empty()) {
+    std::fill(now.begin(), now.end(), Rail{0, 0});
+    for (uint32_t j = base; j < end; ++j) AddRow(now.data(), vects[j].data(), uint64_t(1) << (j - base));
+  } else {
+    const Rail* block = kept.data() + size_t(base / 64) * VarCount;
+    for (uint32_t v = 0; v < VarCount; ++v) now[v] = {block[v].v & lanes, block[v].x & lanes};
+  }
   // The frame before each is the one in the lane below, or for the first
   // lane the frame before the block (frame 0 for the first block).
+  std::fill(before.begin(), before.end(), Rail{0, 0});
   AddRow(before.data(), vects[base == 0 ? 0 : base - 1].data(), 1);
-  const uint64_t lanes = end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1;
   for (uint32_t v = 0; v < VarCount; ++v) {
     before[v].v |= (now[v].v << 1) & lanes;
     before[v].x |= (now[v].x << 1) & lanes;

@@ -272,8 +272,28 @@ bool word_m3simul() {
   return true;
 }
 
+namespace {
+
+std::vector<Rail> keptRails;
+const void* keptRows = nullptr;  // the vects they were made for
+uint32_t keptCount = 0;
+
+}  // namespace
+
+const std::vector<Rail>& GoodBlockRails() {
+  if (keptRows != vects.data() || keptCount != vcount) ReleaseGoodBlockRails();
+  return keptRails;
+}
+
+void ReleaseGoodBlockRails() {
+  std::vector<Rail>().swap(keptRails);
+  keptRows = nullptr;
+  keptCount = 0;
+}
+
 bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
   Release();
+  ReleaseGoodBlockRails();
   const uint32_t first = InpCount + ConCount;
   if (seq_plain || vcount < 2 || !PrepareModel(true)) {
     Release();
@@ -316,11 +336,25 @@ bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
   const uint64_t budget = uint64_t(GrpCount) * 8;
   uint32_t wait = 0, skip = 0;
   const uint32_t blockCount = (vcount + 63) / 64;
+  keptRails.assign(size_t(blockCount) * VarCount, Rail{0, 0});
   for (uint32_t b = 0; b < blockCount; ++b) {
     const uint32_t lo = b * 64, hi = std::min(vcount - 1, lo + 63);
+    const uint64_t lanes = hi - lo == 63 ? kAll : (uint64_t(1) << (hi - lo + 1)) - 1;
+    Rail* kept = keptRails.data() + size_t(b) * VarCount;
+    // A block simulated frame by frame: its rails from its rows.
+    auto keepRows = [&]() {
+      for (uint32_t j = lo; j <= hi; ++j) {
+        const unsigned char* row = vects[j].data();
+        for (uint32_t c = 0; c < VarCount; ++c) {
+          kept[c].v |= uint64_t(row[c] == 1) << (j - lo);
+          kept[c].x |= uint64_t(row[c] == 'x') << (j - lo);
+        }
+      }
+    };
     if (skip > 0) {
       --skip;
       frames(std::max(lo, 1u), hi);
+      keepRows();
     } else {
       // Frame 0 keeps its graph values 'x'; lanes past the sequence hold
       // what they were given.
@@ -396,9 +430,11 @@ bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
       if (pending > 0) {
         std::fill(due.begin(), due.end(), 0);
         frames(std::max(lo, 1u), hi);
+        keepRows();
         skip = wait = std::max(1u, 2 * wait);
       } else {
         wait = 0;
+        for (uint32_t c = 0; c < VarCount; ++c) kept[c] = {goodV[c] & lanes, goodX[c] & lanes};
         for (uint32_t j = std::max(lo, 1u); j <= hi; ++j) {
           unsigned char* row = vects[j].data();
           const uint32_t shift = j - lo;
@@ -414,6 +450,8 @@ bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
     }
   }
   Release();
+  keptRows = vects.data();
+  keptCount = vcount;
   return true;
 }
 

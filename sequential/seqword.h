@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Nonzero: both simulators work frame by frame even where the word-parallel
 // method applies (the reference that method is tested against).
@@ -20,6 +21,11 @@ extern int seq_plain;
 // fault simulation of the same rows.
 bool word_m3simul();
 
+// A variable over 64 frames, one a lane: where it is 1, where it is 'x'.
+struct Rail {
+  uint64_t v, x;
+};
+
 // m3simul's result for a model whose nodes read delayed graph variables,
 // 64 frames at a time: a block of frames is evaluated as a whole again and
 // again, each time only the graphs a changed value reaches, until no value
@@ -28,6 +34,11 @@ bool word_m3simul();
 // rows frame by frame from the rows before them.  False, with vects
 // untouched, when the method does not apply.
 bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames);
+// The rows block_m3simul filled, as rails: frames 64b .. 64b+63 of variable
+// v at [b * VarCount + v], lanes past the last row clear; empty when it did
+// not fill them.  Kept until init_m3simul starts a new sequence.
+const std::vector<Rail>& GoodBlockRails();
+void ReleaseGoodBlockRails();
 
 // Takes the good machine's rails from word_m3simul, or builds them from
 // vects (m3simul has run), when the model and the test data allow the

@@ -848,6 +848,16 @@ TEST(M3simul, BlocksOfFramesMatchFrameByFrame) {
       }
     })) << what;
     EXPECT_EQ(Patterns(), plain) << what;
+    // The rails kept for the fault simulation are the rows'.
+    const std::vector<Rail>& rails = GoodBlockRails();
+    ASSERT_EQ(rails.size(), size_t(vcount + 63) / 64 * VarCount) << what;
+    for (uint32_t j = 0; j < (vcount + 63) / 64 * 64; ++j)
+      for (uint32_t v = 0; v < VarCount; ++v) {
+        const Rail& r = rails[size_t(j / 64) * VarCount + v];
+        const unsigned char want = j < vcount ? vects[j][v] : 0;
+        ASSERT_EQ((r.v >> (j % 64)) & 1, uint64_t(want == 1)) << what << ": frame " << j << " variable " << v;
+        ASSERT_EQ((r.x >> (j % 64)) & 1, uint64_t(want == 'x')) << what << ": frame " << j << " variable " << v;
+      }
     for (uint32_t b = 0; b * 64 < vcount; ++b) {
       const uint32_t lo = std::max(b * 64, 1u), hi = std::min(b * 64 + 63, vcount - 1);
       for (uint32_t j = lo; j <= hi; ++j) ASSERT_EQ(handed[j], handed[lo]) << what << ": block " << b << " split";
