@@ -358,8 +358,7 @@ bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
     } else {
       // Frame 0 keeps its graph values 'x'; lanes past the sequence hold
       // what they were given.
-      uint64_t valid = hi - lo == 63 ? kAll : (uint64_t(1) << (hi - lo + 1)) - 1;
-      if (b == 0) valid &= ~uint64_t(1);
+      const uint64_t valid = b == 0 ? lanes & ~uint64_t(1) : lanes;
       // Inputs and constants of the block's frames; every graph variable
       // guessed to keep the value of the frame before the block, and the
       // delayed slots read from there.
