@@ -1115,16 +1115,6 @@ void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<
   }
 }
 
-// Where every graph a fault's value reaches is monotone and the fault's
-// graph, computed with the fault on the good machine's inputs, gives no
-// binary value other than the good one after frame t, a faulty machine no
-// more defined than the good one (each value equal, or 'x') at the end of
-// frame t stays so: graph by graph and frame by frame, a monotone graph
-// gives on less defined inputs a less defined value.  Such a fault is not
-// detected after frame t.  lastStrong[i], for fault i of `list` over frames
-// 1 .. frames: the last frame in which its graph gives such a value (0 for
-// none: the fault is never detected), or UINT32_MAX where some graph its
-// value reaches is not monotone.
 // Per node i of one graph, on the good machine: the lanes in which some walk
 // passes it (an unknown literal leads both ways) at reachAny[i + 2], slots
 // numbered as the walks' are, and the lanes in which it is binary on edge 0
@@ -1149,6 +1139,16 @@ void ReachAndHeld(uint32_t g, const BlockGood& good, uint64_t valid) {
   }
 }
 
+// Where every graph a fault's value reaches is monotone and the fault's
+// graph, computed with the fault on the good machine's inputs, gives no
+// binary value other than the good one after frame t, a faulty machine no
+// more defined than the good one (each value equal, or 'x') at the end of
+// frame t stays so: graph by graph and frame by frame, a monotone graph
+// gives on less defined inputs a less defined value.  Such a fault is not
+// detected after frame t.  lastStrong[i], for fault i of `list` over frames
+// 1 .. frames: the last frame in which its graph gives such a value (0 for
+// none: the fault is never detected), or UINT32_MAX where some graph its
+// value reaches is not monotone.
 void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, std::vector<uint32_t>& lastStrong) {
   lastStrong.assign(list.size(), 0);
   if (frames == 0) return;
