@@ -631,22 +631,15 @@ struct FaultWord {
 // to the processor holds).
 constexpr size_t kSpanBytes = 1024 * 1024;
 
-// Row `row` of vects into the lane `bit` of one rail per variable.
-inline void AddRow(Rail* rails, const unsigned char* row, uint64_t bit) {
-  for (uint32_t v = 0; v < VarCount; ++v) {
-    rails[v].v |= OneRail(row[v]) & bit;
-    rails[v].x |= XRail(row[v]) & bit;
-  }
-}
-
 // The good machine of the sequence as rails of 64 frames, one a lane:
-// frames 64b .. 64b+63 of variable v at rails[b * VarCount + v]; made when
-// first asked for.
+// frames 64b .. 64b+63 of variable v at [b * VarCount + v], frames past
+// `frames` clear.  Read in place from the rails m3simul kept, or made from
+// the rows when first asked for.
 class FrameBlocks {
  public:
   explicit FrameBlocks(uint32_t frames) : frames_(frames) {}
   // Block b as read by a graph of its frames: a delayed variable from the
-  // frame before.
+  // frame before (all clear in lane 0 of block 0, which no graph computes).
   struct Good {
     const Rail* now;
     const Rail* earlier;  // block b - 1 (nullptr for block 0)
@@ -666,28 +659,32 @@ class FrameBlocks {
     }
   };
   Good At(uint32_t b) {
-    if (rails_.empty()) Make();
-    const Rail* base = rails_.data();
-    return {base + size_t(b) * VarCount, b == 0 ? nullptr : base + size_t(b - 1) * VarCount};
+    if (!base_) Make();
+    return {Block(b), b == 0 ? nullptr : Block(b - 1)};
   }
 
  private:
+  const Rail* Block(uint32_t b) const { return b == frames_ / 64 ? last_.data() : base_ + size_t(b) * VarCount; }
   void Make() {
-    const size_t size = (size_t(frames_) / 64 + 1) * VarCount;
+    const uint32_t lastBlock = frames_ / 64;
     const std::vector<Rail>& kept = GoodBlockRails();
-    if (kept.empty()) {
-      rails_.assign(size, Rail{0, 0});
+    if (!kept.empty()) {
+      base_ = kept.data();
+    } else {
+      own_.assign(size_t(lastBlock + 1) * VarCount, Rail{0, 0});
       for (uint32_t j = 0; j <= frames_; ++j)
-        AddRow(rails_.data() + size_t(j / 64) * VarCount, vects[j].data(), uint64_t(1) << (j & 63));
-      return;
+        AddRow(own_.data() + size_t(j / 64) * VarCount, vects[j].data(), uint64_t(1) << (j & 63));
+      base_ = own_.data();
     }
-    rails_.assign(kept.begin(), kept.begin() + size);
-    // Frames past the last one simulated are clear.
+    // The last block is a copy, with the frames past `frames` clear.
+    const Rail* from = base_ + size_t(lastBlock) * VarCount;
     const uint64_t lanes = kAll >> (63 - frames_ % 64);
-    for (size_t i = size - VarCount; i < size; ++i) rails_[i] = {rails_[i].v & lanes, rails_[i].x & lanes};
+    last_.resize(VarCount);
+    for (uint32_t v = 0; v < VarCount; ++v) last_[v] = {from[v].v & lanes, from[v].x & lanes};
   }
   uint32_t frames_;
-  std::vector<Rail> rails_;
+  const Rail* base_ = nullptr;
+  std::vector<Rail> own_, last_;
 };
 
 // How often the frames of a block below may be taken again before the
@@ -1081,39 +1078,21 @@ uint32_t LastObservableFrame() {
   return 0;
 }
 
-// The good machine of frames 64b .. 64b+63 (lane t frame 64b + t), as
-// rails per variable: `now` of the frame itself, `before` of the frame
-// before it (what a delayed variable reads).
+// A block of FrameBlocks with what a delayed variable reads worked out once
+// per variable, for a pass that reads each many times: `before` holds, per
+// variable, the frame before each lane's.
 struct BlockGood {
   const Rail* now;
   const Rail* before;
+  BlockGood(const FrameBlocks::Good& good, std::vector<Rail>& room) : now(good.now), before(room.data()) {
+    for (uint32_t v = 0; v < VarCount; ++v) good.Read(1, v, room[v].v, room[v].x);
+  }
   void Read(uint32_t delayed, uint32_t var, uint64_t& v, uint64_t& x) const {
     const Rail& r = delayed ? before[var] : now[var];
     v = r.v;
     x = r.x;
   }
 };
-
-// The good machine of frames base .. end-1 (at most 64) as block rails.
-void FillBlock(uint32_t base, uint32_t end, std::vector<Rail>& now, std::vector<Rail>& before) {
-  const uint64_t lanes = end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1;
-  const std::vector<Rail>& kept = GoodBlockRails();
-  if (kept.empty()) {
-    std::fill(now.begin(), now.end(), Rail{0, 0});
-    for (uint32_t j = base; j < end; ++j) AddRow(now.data(), vects[j].data(), uint64_t(1) << (j - base));
-  } else {
-    const Rail* block = kept.data() + size_t(base / 64) * VarCount;
-    for (uint32_t v = 0; v < VarCount; ++v) now[v] = {block[v].v & lanes, block[v].x & lanes};
-  }
-  // The frame before each is the one in the lane below, or for the first
-  // lane the frame before the block (frame 0 for the first block).
-  std::fill(before.begin(), before.end(), Rail{0, 0});
-  AddRow(before.data(), vects[base == 0 ? 0 : base - 1].data(), 1);
-  for (uint32_t v = 0; v < VarCount; ++v) {
-    before[v].v |= (now[v].v << 1) & lanes;
-    before[v].x |= (now[v].x << 1) & lanes;
-  }
-}
 
 // Per node i of one graph, on the good machine: the lanes in which some walk
 // passes it (an unknown literal leads both ways) at reachAny[i + 2], slots
@@ -1149,7 +1128,8 @@ void ReachAndHeld(uint32_t g, const BlockGood& good, uint64_t valid) {
 // 1 .. frames: the last frame in which its graph gives such a value (0 for
 // none: the fault is never detected), or UINT32_MAX where some graph its
 // value reaches is not monotone.
-void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, std::vector<uint32_t>& lastStrong) {
+void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, FrameBlocks& blocks,
+                          std::vector<uint32_t>& lastStrong) {
   lastStrong.assign(list.size(), 0);
   if (frames == 0) return;
   FindMonotoneCones();
@@ -1162,7 +1142,7 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, st
   }
   // The faults of a graph one after another, so they share its reach.
   std::stable_sort(open.begin(), open.end(), [&](uint32_t a, uint32_t b) { return list[a].graph < list[b].graph; });
-  std::vector<Rail> now(VarCount), before(VarCount);
+  std::vector<Rail> before(VarCount);
   const uint32_t first = InpCount + ConCount;
   frameStamp += 2;  // no faulty value matches: every read is a good one
   // From the last block back: most faults give such a value often, and are
@@ -1170,10 +1150,9 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, st
   for (uint32_t base = frames / 64 * 64 + 64; base > 0 && !open.empty();) {
     base -= 64;
     const uint32_t end = std::min(frames + 1, base + 64);
-    FillBlock(base, end, now, before);
     // Frame 0 is never simulated.
     const uint64_t valid = (end - base == 64 ? kAll : (uint64_t(1) << (end - base)) - 1) & (base == 0 ? ~uint64_t(1) : kAll);
-    const BlockGood good{now.data(), before.data()};
+    const BlockGood good(blocks.At(base / 64), before);
     size_t kept = 0;
     uint32_t graph = UINT32_MAX;
     for (uint32_t i : open) {
@@ -1192,7 +1171,7 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, st
       }
       uint64_t rv, rx;
       Evaluate(f.graph, good, rv, rx, OneForcing{f.node, f.forced_edge ? kAll : 0});
-      const Rail& g = now[first + f.graph];
+      const Rail& g = good.now[first + f.graph];
       if (const uint64_t strong = ~rx & (g.x | (rv ^ g.v)) & valid)
         lastStrong[i] = base + 63 - static_cast<uint32_t>(__builtin_clzll(strong));
       else
@@ -1275,7 +1254,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   detected.assign(list.size(), 0);
   const uint32_t frames = LastObservableFrame();
   std::vector<uint32_t> lastStrong;
-  FindLastStrongFrames(list, frames, lastStrong);
+  FrameBlocks blocks(frames);
+  FindLastStrongFrames(list, frames, blocks, lastStrong);
   // One fault of each class with the same faulty machine is simulated.
   std::vector<uint32_t> rep;
   GroupEquivalentFaults(list, rep);
@@ -1326,7 +1306,6 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   std::vector<uint32_t> strong(at.size());
   for (uint32_t c = 0; c < at.size(); ++c) strong[c] = lastStrong[at[c]];
   std::vector<uint32_t> unobservedAfter(at.size(), 0), unobservedWait(at.size(), 0);
-  FrameBlocks blocks(frames);
   TrackSpace track(VarCount);
   const uint32_t internal = GrpCount - OutCount;
   std::vector<uint32_t> readersAt(internal + 1, 0), readers;

@@ -280,6 +280,13 @@ uint32_t keptCount = 0;
 
 }  // namespace
 
+void AddRow(Rail* rails, const unsigned char* row, uint64_t bit) {
+  for (uint32_t v = 0; v < VarCount; ++v) {
+    rails[v].v |= -static_cast<uint64_t>(row[v] == 1) & bit;
+    rails[v].x |= -static_cast<uint64_t>(row[v] == 'x') & bit;
+  }
+}
+
 const std::vector<Rail>& GoodBlockRails() {
   if (keptRows != vects.data() || keptCount != vcount) ReleaseGoodBlockRails();
   return keptRails;
@@ -343,13 +350,7 @@ bool block_m3simul(const std::function<void(uint32_t, uint32_t)>& frames) {
     Rail* kept = keptRails.data() + size_t(b) * VarCount;
     // A block simulated frame by frame: its rails from its rows.
     auto keepRows = [&]() {
-      for (uint32_t j = lo; j <= hi; ++j) {
-        const unsigned char* row = vects[j].data();
-        for (uint32_t c = 0; c < VarCount; ++c) {
-          kept[c].v |= uint64_t(row[c] == 1) << (j - lo);
-          kept[c].x |= uint64_t(row[c] == 'x') << (j - lo);
-        }
-      }
+      for (uint32_t j = lo; j <= hi; ++j) AddRow(kept, vects[j].data(), uint64_t(1) << (j - lo));
     };
     if (skip > 0) {
       --skip;

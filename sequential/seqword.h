@@ -6,7 +6,9 @@
 // evaluated for all 64 frames with the walk rule of the three-valued
 // simulator (every unknown literal at 1 first, then each unknown literal of
 // that path at 0 with all later ones at 0), so the detections, fault marks
-// and last_vector equal those of the frame-by-frame method.
+// and last_vector equal those of the frame-by-frame method.  The good
+// machine of any other sequential model is simulated 64 frames at a time
+// in the same rails (block_m3simul).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -25,6 +27,9 @@ bool word_m3simul();
 struct Rail {
   uint64_t v, x;
 };
+
+// Row `row` of vects into the lane `bit` of one rail per variable.
+void AddRow(Rail* rails, const unsigned char* row, uint64_t bit);
 
 // m3simul's result for a model whose nodes read delayed graph variables,
 // 64 frames at a time: a block of frames is evaluated as a whole again and
