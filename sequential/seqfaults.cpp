@@ -49,7 +49,7 @@ inline void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkR
   const T down = e & ~x;  // edge taken with them at 0
   out.p1 = (up & t1.p1) | (~up & t0.p1);
   out.p0 = (down & t1.p0) | (~down & t0.p0);
-  out.alt = (x & (~t0.p0 | t1.alt)) | (~x & ((e & t1.alt) | (~e & t0.alt)));
+  out.alt = (x & ~(t0.p0 & ~t1.alt)) | (~x & ((e & t1.alt) | (~e & t0.alt)));
 }
 
 // The graph's value from the slot of its first node: 1 (rv) or 'x' (rx).
@@ -586,30 +586,58 @@ struct WordForcing {
 };
 std::vector<WordForcing> wforced;
 
+// The nodes as the words' walk reads them: successors as byte offsets of
+// their slots in wwalks.
+struct WordNode {
+  uint32_t var;
+  uint32_t off0, off1;
+  uint16_t inv, delayed;
+};
+std::vector<WordNode> wnodes;
+
+// A node's literal on the good machine, every lane alike, per inversion
+// and value byte: its edge (v) and where it is unknown (x).
+struct LiteralTable {
+  Delta at[2][256];
+  LiteralTable() {
+    for (uint32_t inv = 0; inv < 2; ++inv)
+      for (uint32_t b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        at[inv][b] = {Fill(OneRail(c) ^ -static_cast<uint64_t>(inv)), Fill(XRail(c))};
+      }
+  }
+};
+const LiteralTable literalTable;
+
 // Evaluate for a word: the good machine read from the rows of vects.
 // A graph without a fault of the word (`Forced` false) skips the forcing.
 template <bool Forced>
 void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, Lanes& rv, Lanes& rx) {
   const uint32_t beg = Grps[k].g_beg;
-  const LaneNode* nodes = lnodes.data() + beg;
+  const WordNode* nodes = wnodes.data() + beg;
   const uint32_t* forced = forcedAt.data() + beg;
   WordWalks* wk = wwalks.data();
+  const char* slots = reinterpret_cast<const char*>(wk);
   const WordForcing* forcings = wforced.data();
   const uint32_t* places[2] = {dcur.at.data(), dprev.at.data()};
   const Delta* pools[2] = {dcur.pool.data(), dprev.pool.data()};
   const unsigned char* rows[2] = {curRow, prevRow};
+  const Delta(*literals)[256] = literalTable.at;
+  WordWalks* out = wk + Grps[k].g_len + 2;
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
-    const LaneNode& w = nodes[i];
+    const WordNode& w = nodes[i];
+    --out;
     const Delta& d = pools[w.delayed][places[w.delayed][w.var]];
-    const unsigned char b = rows[w.delayed][w.var];
-    Lanes e = Fill(OneRail(b) ^ -static_cast<uint64_t>(w.inv)) ^ d.v;
-    Lanes x = Fill(XRail(b)) ^ d.x;
+    const Delta& g = literals[w.inv][rows[w.delayed][w.var]];
+    Lanes e = g.v ^ d.v;
+    Lanes x = g.x ^ d.x;
     if (Forced) {
       const WordForcing& fc = forcings[forced[i]];
       e = (e & ~fc.mask) | fc.edge;
       x = x & ~fc.mask;
     }
-    WalkStep(e, x, wk[w.s1], wk[w.s0], wk[i + 2]);
+    WalkStep(e, x, *reinterpret_cast<const WordWalks*>(slots + w.off1),
+             *reinterpret_cast<const WordWalks*>(slots + w.off0), *out);
   }
   WalkValue(wk[2], rv, rx);
 }
@@ -1194,6 +1222,7 @@ void ReleaseFaultWords() {
   Free(writtenCur);
   Free(writtenPrev);
   Free(wwalks);
+  Free(wnodes);
   Free(forcedAt);
   Free(siteGraph);
   Free(forcedMask);
@@ -1293,6 +1322,12 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     dprev.Reset(VarCount);
   }
   forcedAt.assign(NodCount, 0);
+  wnodes.resize(NodCount);
+  for (uint32_t n = 0; n < NodCount; ++n) {
+    const LaneNode& w = lnodes[n];
+    wnodes[n] = {w.var, static_cast<uint32_t>(w.s0 * sizeof(WordWalks)), static_cast<uint32_t>(w.s1 * sizeof(WordWalks)),
+                 w.inv, w.delayed};
+  }
   std::vector<FaultWord> words;
   for (uint32_t a = 0; a < at.size(); a += kFaultWordLanes) {
     FaultWord w{{}, Fill(0), {}};
