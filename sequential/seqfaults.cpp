@@ -834,13 +834,19 @@ bool StaysUnobserved(const SeqFault& f, const std::vector<std::pair<uint32_t, Ra
   return ok;
 }
 
+// A fault as the table of detections per pattern marks it.
+struct FaultMark {
+  uint32_t node;
+  char stuck;  // '0' or '1'
+};
+
 // What the words of one fault list share: the simulated faults, and with
 // NoDrop, per simulated fault c, the faults with its faulty machine at
 // members[start[c] .. start[c+1]-1].  detected[c] is set when fault c is.
 struct WordFaults {
   const std::vector<SeqFault>* list;
   const std::vector<uint32_t>* at;  // the simulated faults' places in list
-  const SeqFault* const* members;
+  const FaultMark* members;
   const uint32_t* start;
   unsigned char* detected;
   const uint32_t* lastStrong;  // per simulated fault, as FindLastStrongFrames gives it
@@ -939,7 +945,8 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
         EvaluateLanes<false>(k, prevRow, curRow, rv, rx);
       ++evaluations;
       const uint32_t col = first + k;
-      const Lanes gv = Fill(OneRail(curRow[col])), gx = Fill(XRail(curRow[col]));
+      const Delta& good = literalTable.at[0][curRow[col]];
+      const Lanes &gv = good.v, &gx = good.x;
       const Lanes diff = ((rv ^ gv) | (rx ^ gx)) & active;
       if (!Any(diff)) continue;
       if (k < internal) {
@@ -967,10 +974,10 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
           const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
           wf.detected[c] = 1;
           if (!NoDrop) continue;
+          char* marks = ftable[j].data();
           for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
-            const SeqFault& f = *wf.members[e];
-            const char s = static_cast<char>('0' + f.stuck);
-            char& m = ftable[j][f.node];
+            const char s = wf.members[e].stuck;
+            char& m = marks[wf.members[e].node];
             if ((m == '0' || m == '1') && m != s)
               m = '&';
             else if (m != '&')
@@ -1305,11 +1312,12 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   for (uint32_t i = 0; i < list.size(); ++i)
     if (rep[i] != kNone && slot[rep[i]] != kNone) ++start[slot[rep[i]] + 1];
   for (size_t c = 0; c < at.size(); ++c) start[c + 1] += start[c];
-  std::vector<const SeqFault*> members(start.back());
+  std::vector<FaultMark> members(start.back());
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (uint32_t i = 0; i < list.size(); ++i)
-      if (rep[i] != kNone && slot[rep[i]] != kNone) members[fill[slot[rep[i]]]++] = &list[i];
+      if (rep[i] != kNone && slot[rep[i]] != kNone)
+        members[fill[slot[rep[i]]]++] = {list[i].node, static_cast<char>('0' + list[i].stuck)};
   }
   uint32_t maxLen = 1;
   for (uint32_t g = 0; g < GrpCount; ++g) maxLen = std::max(maxLen, Grps[g].g_len);
