@@ -36,14 +36,19 @@ void Out(const std::string& text) {
 }  // namespace
 
 std::string Format(const char* fmt, ...) {
+  // Most texts fit a small buffer: formatted once.  A longer one is
+  // formatted again into a buffer of its length.
+  char small[512];
   va_list ap;
   va_start(ap, fmt);
   va_list copy;
   va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
+  int n = vsnprintf(small, sizeof small, fmt, copy);
   va_end(copy);
   std::string s;
-  if (n > 0) {
+  if (n > 0 && static_cast<size_t>(n) < sizeof small) {
+    s.assign(small, static_cast<size_t>(n));
+  } else if (n > 0) {
     std::vector<char> buf(static_cast<size_t>(n) + 1);
     vsnprintf(buf.data(), buf.size(), fmt, ap);
     s.assign(buf.data(), static_cast<size_t>(n));

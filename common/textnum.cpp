@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 
 #include "messages.h"
 
@@ -60,4 +62,25 @@ long long NumberOption(const char* text, long long lo, long long hi, const char*
   long long v = 0;
   if (!WholeNumber(text, lo, hi, v)) Errors(message, text ? text : "", -1);
   return v;
+}
+
+void AppendFixed2(std::string& out, double x) {
+  // x = m * 2^e exactly, m below 2^53, so 100 x = p * 2^e with p below 2^60.
+  int e = 0;
+  const uint64_t m = static_cast<uint64_t>(std::ldexp(std::frexp(x, &e), 53));
+  e -= 53;
+  const uint64_t p = m * 100;
+  uint64_t hundredths = 0;
+  if (e >= 0) {
+    hundredths = p << e;
+  } else if (e > -61) {  // from 2^-61 on, 100 x is below a half
+    const int s = -e;
+    hundredths = p >> s;
+    const uint64_t rest = p & ((uint64_t(1) << s) - 1), half = uint64_t(1) << (s - 1);
+    if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
+  }
+  out += std::to_string(hundredths / 100);
+  out += '.';
+  out += static_cast<char>('0' + hundredths / 10 % 10);
+  out += static_cast<char>('0' + hundredths % 10);
 }

@@ -1,5 +1,6 @@
 // Number scanning with the rules of the C library's atoi and strtoul, on
-// std::string positions, so readers never step past the end of a line.
+// std::string positions, so readers never step past the end of a line; and
+// printf's fixed-point form of a number, for lines printed very often.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -20,3 +21,8 @@ bool WholeNumber(const char* text, long long lo, long long hi, long long& value)
 // The same check for a program's option parser: a bad value ends the run
 // with Errors(message, text, -1), so the message names the value given.
 long long NumberOption(const char* text, long long lo, long long hi, const char* message = "Illegal option");
+
+// Appends printf's "%.2f" of x, 0 <= x < 2^46 (a percentage, say), digit for
+// digit: the exact binary value rounded to hundredths, a tie to the even
+// one.
+void AppendFixed2(std::string& out, double x);

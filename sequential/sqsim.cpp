@@ -9,6 +9,7 @@
 #include "outfile.h"
 #include "seqfaults.h"
 #include "seqword.h"
+#include "textnum.h"
 #include "vector.h"
 
 std::vector<std::vector<unsigned char>> asevects;
@@ -130,11 +131,19 @@ void CollectLaneFaults() {
 
 int lane_sim_pat(uint32_t, uint32_t, uint32_t, uint32_t) { return laneResults[laneNext++]; }
 
+// "\r%.2f %% simulated (%u/%u), %.2f %% detected (%u/%u)", put together
+// without printf: a line for every node of the model.
 void Progress(uint32_t node) {
-  uint32_t all = 2 * NodCount;
-  uint32_t passed = 2 * (node + 1);
-  TextOut(Format("\r%.2f %% simulated (%u/%u), %.2f %% detected (%u/%u)", passed * 100.0 / all, passed, all,
-                 detected * 100.0 / all, detected, all));
+  if (verbose_mode != 0) return;
+  const uint32_t all = 2 * NodCount;
+  const uint32_t passed = 2 * (node + 1);
+  const std::string of = "/" + std::to_string(all) + ")";
+  std::string line = "\r";
+  AppendFixed2(line, passed * 100.0 / all);
+  line += " % simulated (" + std::to_string(passed) + of + ", ";
+  AppendFixed2(line, detected * 100.0 / all);
+  line += " % detected (" + std::to_string(detected) + of;
+  TextOut(line);
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ TEST(Messages, FormatsOnOutput) {
             "\nWarning at line 12: a.agm : odd\n100% done\n");
 }
 
+TEST(Messages, FormatKeepsLongTextsWhole) {
+  EXPECT_EQ(Format("%s", ""), "");
+  EXPECT_EQ(Format("%.2f %% of %u", 12.5, 7u), "12.50 % of 7");
+  for (size_t len : {1u, 510u, 511u, 512u, 513u, 4000u}) {
+    const std::string text(len, 'a');
+    EXPECT_EQ(Format("%s", text.c_str()), text) << len;
+    EXPECT_EQ(Format("%s%d", text.c_str(), 42), text + "42") << len;
+  }
+}
+
 TEST(Messages, VerboseModeSilencesAllButErrors) {
   Quiet q;
   testing::internal::CaptureStdout();
