@@ -611,8 +611,13 @@ const LiteralTable literalTable;
 
 // Evaluate for a word: the good machine read from the rows of vects.
 // A graph without a fault of the word (`Forced` false) skips the forcing.
-template <bool Forced>
-void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, Lanes& rv, Lanes& rx) {
+// `unknown` gains the lanes that read an unknown literal.  While no lane
+// does, each lane follows one path and its value is that path's terminal:
+// with `Binary` only the first rail of a slot is computed, and rx is left
+// as it was (the result is right only in lanes that read no unknown).
+template <bool Forced, bool Binary>
+void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, Lanes& rv, Lanes& rx,
+                   Lanes& unknown) {
   const uint32_t beg = Grps[k].g_beg;
   const WordNode* nodes = wnodes.data() + beg;
   const uint32_t* forced = forcedAt.data() + beg;
@@ -636,13 +641,41 @@ void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char
       e = (e & ~fc.mask) | fc.edge;
       x = x & ~fc.mask;
     }
-    WalkStep(e, x, *reinterpret_cast<const WordWalks*>(slots + w.off1),
-             *reinterpret_cast<const WordWalks*>(slots + w.off0), *out);
+    unknown = unknown | x;
+    const WordWalks& t1 = *reinterpret_cast<const WordWalks*>(slots + w.off1);
+    const WordWalks& t0 = *reinterpret_cast<const WordWalks*>(slots + w.off0);
+    if (Binary)
+      out->p1 = (e & t1.p1) | (~e & t0.p1);
+    else
+      WalkStep(e, x, t1, t0, *out);
   }
-  WalkValue(wk[2], rv, rx);
+  if (Binary)
+    rv = wk[2].p1;
+  else
+    WalkValue(wk[2], rv, rx);
 }
 // Per graph: 1 while a fault of the word being run sits in it.
 std::vector<uint8_t> siteGraph;
+// Per graph: 1 when an active lane read an unknown literal the last time it
+// was evaluated; it is likely to again, so it takes the full walk at once.
+std::vector<uint8_t> unknownGraph;
+
+// Graph k's value in the word's lanes, by the one-rail walk where that is
+// exact (rx clear then).
+template <bool Forced>
+void EvaluateWord(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, const Lanes& active,
+                  Lanes& rv, Lanes& rx) {
+  uint8_t& unknownLast = unknownGraph[k];
+  Lanes unknown = Fill(0);
+  rx = Fill(0);
+  if (!unknownLast) {
+    EvaluateLanes<Forced, true>(k, prevRow, curRow, rv, rx, unknown);
+    if (!Any(unknown & active)) return;
+    unknown = Fill(0);
+  }
+  EvaluateLanes<Forced, false>(k, prevRow, curRow, rv, rx, unknown);
+  unknownLast = Any(unknown & active) ? 1 : 0;
+}
 
 // A word of faults between runs over spans of frames: the simulated faults
 // in its lanes, those not yet dropped, and its faulty machines at the end of
@@ -940,9 +973,9 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
       const uint32_t k = TakeDue();
       Lanes rv, rx;
       if (siteGraph[k])
-        EvaluateLanes<true>(k, prevRow, curRow, rv, rx);
+        EvaluateWord<true>(k, prevRow, curRow, active, rv, rx);
       else
-        EvaluateLanes<false>(k, prevRow, curRow, rv, rx);
+        EvaluateWord<false>(k, prevRow, curRow, active, rv, rx);
       ++evaluations;
       const uint32_t col = first + k;
       const Delta& good = literalTable.at[0][curRow[col]];
@@ -1359,6 +1392,7 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     delayedGraph[k] = (Vars[InpCount + ConCount + k].v_flags & VF_DELAYED) != 0;
   }
   siteGraph.assign(GrpCount, 0);
+  unknownGraph.assign(GrpCount, 0);
   const WordFaults wf{&list,
                       &at,
                       members.data(),
