@@ -873,6 +873,13 @@ struct FaultMark {
   char stuck;  // '0' or '1'
 };
 
+// The frames of one block of 64 (block + 1; 0 for none yet) in which a
+// fault changes its graph's value on the good machine's inputs.
+struct SiteChanges {
+  uint32_t block;
+  uint64_t frames;
+};
+
 // What the words of one fault list share: the simulated faults, and with
 // NoDrop, per simulated fault c, the faults with its faulty machine at
 // members[start[c] .. start[c+1]-1].  detected[c] is set when fault c is.
@@ -895,6 +902,7 @@ struct WordFaults {
   const uint32_t* readersAt;
   const uint32_t* readers;
   const uint8_t* delayedGraph;
+  SiteChanges* siteChanges;  // per simulated fault
 };
 
 // Frames from .. to of the faults of `word`, on from the state it holds,
@@ -905,11 +913,9 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   const uint32_t count = static_cast<uint32_t>(word.fault.size());
   Lanes& active = word.active;
   // A fault's site, so that its graph is due only in frames where the fault
-  // can change something: where its node is not held on the forced edge.
+  // changes its value.
   struct Site {
-    uint32_t graph, var, lane;
-    uint32_t delayed;
-    unsigned char held;  // the value that holds the node on the forced edge
+    uint32_t graph, lane, node, edge, fault;
   };
   std::vector<Site> sites;
   sites.reserve(count);
@@ -925,8 +931,40 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     SetBit(wforced[at].mask, i);
     if (f.forced_edge) SetBit(wforced[at].edge, i);
     siteGraph[f.graph] = 1;
-    const LaneNode& w = lnodes[f.node];
-    sites.push_back({f.graph, w.var, i, w.delayed, static_cast<unsigned char>(w.inv ^ f.forced_edge)});
+    sites.push_back({f.graph, i, f.node, f.forced_edge, word.fault[i]});
+  }
+  // Where the fault, on the good machine's inputs, leaves its graph's value
+  // as it is, its lane there equals the good machine unless it reads a
+  // difference, and a difference makes the graph due anyway.  So a site's
+  // graph is due only in the frames in which the fault, on the good
+  // inputs, changes it: per site, those frames of each block of 64 the
+  // span touches, one a lane (the last block a fault's span touched is
+  // kept: the next span starts in it).
+  const uint32_t firstBlock = from / 64, spanBlocks = to / 64 - firstBlock + 1;
+  std::vector<uint64_t> changes(sites.size() * spanBlocks);
+  frameStamp += 2;  // no faulty value matches: every read is a good one
+  for (uint32_t b = 0; b < spanBlocks; ++b) {
+    const uint32_t block = firstBlock + b;
+    const FrameBlocks::Good good = wf.blocks->At(block);
+    for (size_t i = 0; i < sites.size(); ++i) {
+      const Site& st = sites[i];
+      SiteChanges& kept = wf.siteChanges[st.fault];
+      if (kept.block != block + 1) {
+        const LaneNode& w = lnodes[st.node];
+        uint64_t v, x;
+        good.Read(w.delayed, w.var, v, x);
+        const uint64_t e = v ^ -static_cast<uint64_t>(w.inv);
+        kept = {block + 1, 0};
+        // A node binary on the forced edge in every frame changes nothing.
+        if (~(~x & (st.edge ? e : ~e))) {
+          uint64_t rv, rx, gv, gx;
+          Evaluate(st.graph, good, rv, rx, OneForcing{st.node, st.edge ? kAll : 0});
+          good.Read(0, first + st.graph, gv, gx);
+          kept.frames = (rv ^ gv) | (rx ^ gx);
+        }
+      }
+      changes[i * spanBlocks + b] = kept.frames;
+    }
   }
   // Stamps left by the last run match no frame of this one.
   frameStamp += 2;
@@ -948,24 +986,15 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     cursor = static_cast<uint32_t>(due.size());
     const unsigned char* prevRow = vects[j - 1].data();
     const unsigned char* curRow = vects[j].data();
-    // At the start of a frame an undelayed variable still holds its good
-    // value in every lane; a change to it later in the frame schedules the
-    // graph anyway.
+    const uint64_t* change = changes.data() + ((j >> 6) - firstBlock);
+    const uint64_t frameBit = uint64_t(1) << (j & 63);
     uint32_t lastDue = UINT32_MAX;
     for (const Site& s : sites) {
-      if (s.graph == lastDue || !Bit(active, s.lane)) continue;
-      bool moves;
-      if (s.delayed) {
-        const unsigned char b = prevRow[s.var];
-        const Delta& d = dprev[s.var];
-        moves = Bit(Fill(XRail(b)) ^ d.x, s.lane) || Bit(Fill(OneRail(b)) ^ d.v, s.lane) != s.held;
-      } else {
-        moves = curRow[s.var] != s.held;
-      }
-      if (moves) {
+      if (s.graph != lastDue && (*change & frameBit) && Bit(active, s.lane)) {
         SetDue(s.graph);
         lastDue = s.graph;
       }
+      change += spanBlocks;
     }
     for (uint32_t g : nextList) SetDue(g);
     nextList.clear();
@@ -1391,6 +1420,7 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     readersAt[k + 1] = static_cast<uint32_t>(readers.size());
     delayedGraph[k] = (Vars[InpCount + ConCount + k].v_flags & VF_DELAYED) != 0;
   }
+  std::vector<SiteChanges> siteChanges(at.size(), SiteChanges{0, 0});
   siteGraph.assign(GrpCount, 0);
   unknownGraph.assign(GrpCount, 0);
   const WordFaults wf{&list,
@@ -1406,7 +1436,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
                       &track,
                       readersAt.data(),
                       readers.data(),
-                      delayedGraph.data()};
+                      delayedGraph.data(),
+                      siteChanges.data()};
   // Every word runs a span of frames before the next one does, so the good
   // machine of those frames is still at hand in the cache; between spans
   // the faults left (when some were dropped) fill fewer words.
