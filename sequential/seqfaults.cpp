@@ -36,7 +36,7 @@ uint64_t frameStamp = 0;
 // array of three rails each: of 64 lanes (T = uint64_t) or of a word.
 template <typename T>
 struct WalkRails {
-  T p1, p0, alt;
+  T p1, p0, nalt;  // nalt: where there is no alternative (kept inverted: fewer operations)
 };
 using Walks = WalkRails<uint64_t>;
 std::vector<Walks> walks;
@@ -49,14 +49,14 @@ inline void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkR
   const T down = e & ~x;  // edge taken with them at 0
   out.p1 = (up & t1.p1) | (~up & t0.p1);
   out.p0 = (down & t1.p0) | (~down & t0.p0);
-  out.alt = (x & ~(t0.p0 & ~t1.alt)) | (~x & ((e & t1.alt) | (~e & t0.alt)));
+  out.nalt = (x & t0.p0 & t1.nalt) | (~x & ((e & t1.nalt) | (~e & t0.nalt)));
 }
 
 // The graph's value from the slot of its first node: 1 (rv) or 'x' (rx).
 template <typename T>
 inline void WalkValue(const WalkRails<T>& top, T& rv, T& rx) {
-  rv = top.p1 & ~top.alt;
-  rx = top.p1 & top.alt;
+  rv = top.p1 & top.nalt;
+  rx = top.p1 & ~top.nalt;
 }
 
 // Graphs due in this frame, in index order; graphs due in the next one.
@@ -258,8 +258,8 @@ bool PrepareLanes() {
     frameStamp = 0;
   }
   if (walks.size() < maxLen + 2) {
-    walks.assign(maxLen + 2, Walks{0, 0, 0});
-    walks[1] = {kAll, kAll, 0};  // the terminal 1; slot 0, the terminal 0, is all clear
+    walks.assign(maxLen + 2, Walks{0, 0, kAll});
+    walks[1] = {kAll, kAll, kAll};  // the terminal 1; slot 0 is the terminal 0
   }
   if (nextMark.size() != GrpCount) {
     due.assign((GrpCount >> 6) + 1, 0);
@@ -615,18 +615,38 @@ const LiteralTable literalTable;
 // does, each lane follows one path and its value is that path's terminal:
 // with `Binary` only the first rail of a slot is computed, and rx is left
 // as it was (the result is right only in lanes that read no unknown).
+// What the evaluations of one frame read, set up once for the frame: per
+// delayed flag (0: this frame, 1: the frame before) the places and pool of
+// the differences and the good row.
+struct FrameReads {
+  const uint32_t* places[2];
+  const Delta* pools[2];
+  const unsigned char* rows[2];
+  const WordNode* nodes;
+  const uint32_t* forced;
+  const WordForcing* forcings;
+  WordWalks* walks;
+  FrameReads(const unsigned char* prevRow, const unsigned char* curRow)
+      : places{dcur.at.data(), dprev.at.data()},
+        pools{dcur.pool.data(), dprev.pool.data()},
+        rows{curRow, prevRow},
+        nodes(wnodes.data()),
+        forced(forcedAt.data()),
+        forcings(wforced.data()),
+        walks(wwalks.data()) {}
+};
+
 template <bool Forced, bool Binary>
-void EvaluateLanes(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, Lanes& rv, Lanes& rx,
-                   Lanes& unknown) {
+void EvaluateLanes(uint32_t k, const FrameReads& fr, Lanes& rv, Lanes& rx, Lanes& unknown) {
   const uint32_t beg = Grps[k].g_beg;
-  const WordNode* nodes = wnodes.data() + beg;
-  const uint32_t* forced = forcedAt.data() + beg;
-  WordWalks* wk = wwalks.data();
+  const WordNode* nodes = fr.nodes + beg;
+  const uint32_t* forced = fr.forced + beg;
+  WordWalks* wk = fr.walks;
   const char* slots = reinterpret_cast<const char*>(wk);
-  const WordForcing* forcings = wforced.data();
-  const uint32_t* places[2] = {dcur.at.data(), dprev.at.data()};
-  const Delta* pools[2] = {dcur.pool.data(), dprev.pool.data()};
-  const unsigned char* rows[2] = {curRow, prevRow};
+  const WordForcing* forcings = fr.forcings;
+  const uint32_t* const* places = fr.places;
+  const Delta* const* pools = fr.pools;
+  const unsigned char* const* rows = fr.rows;
   const Delta(*literals)[256] = literalTable.at;
   WordWalks* out = wk + Grps[k].g_len + 2;
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
@@ -663,17 +683,16 @@ std::vector<uint8_t> unknownGraph;
 // Graph k's value in the word's lanes, by the one-rail walk where that is
 // exact (rx clear then).
 template <bool Forced>
-void EvaluateWord(uint32_t k, const unsigned char* prevRow, const unsigned char* curRow, const Lanes& active,
-                  Lanes& rv, Lanes& rx) {
+void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& rv, Lanes& rx) {
   uint8_t& unknownLast = unknownGraph[k];
   Lanes unknown = Fill(0);
   rx = Fill(0);
   if (!unknownLast) {
-    EvaluateLanes<Forced, true>(k, prevRow, curRow, rv, rx, unknown);
+    EvaluateLanes<Forced, true>(k, fr, rv, rx, unknown);
     if (!Any(unknown & active)) return;
     unknown = Fill(0);
   }
-  EvaluateLanes<Forced, false>(k, prevRow, curRow, rv, rx, unknown);
+  EvaluateLanes<Forced, false>(k, fr, rv, rx, unknown);
   unknownLast = Any(unknown & active) ? 1 : 0;
 }
 
@@ -998,13 +1017,14 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     }
     for (uint32_t g : nextList) SetDue(g);
     nextList.clear();
+    const FrameReads reads(prevRow, curRow);
     while (pending > 0) {
       const uint32_t k = TakeDue();
       Lanes rv, rx;
       if (siteGraph[k])
-        EvaluateWord<true>(k, prevRow, curRow, active, rv, rx);
+        EvaluateWord<true>(k, reads, active, rv, rx);
       else
-        EvaluateWord<false>(k, prevRow, curRow, active, rv, rx);
+        EvaluateWord<false>(k, reads, active, rv, rx);
       ++evaluations;
       const uint32_t col = first + k;
       const Delta& good = literalTable.at[0][curRow[col]];
@@ -1384,8 +1404,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   uint32_t maxLen = 1;
   for (uint32_t g = 0; g < GrpCount; ++g) maxLen = std::max(maxLen, Grps[g].g_len);
   if (wwalks.size() < maxLen + 2) {
-    wwalks.assign(maxLen + 2, WordWalks{Fill(0), Fill(0), Fill(0)});
-    wwalks[1] = {Fill(kAll), Fill(kAll), Fill(0)};  // the terminal 1; slot 0, the terminal 0, is all clear
+    wwalks.assign(maxLen + 2, WordWalks{Fill(0), Fill(0), Fill(kAll)});
+    wwalks[1] = {Fill(kAll), Fill(kAll), Fill(kAll)};  // the terminal 1; slot 0 is the terminal 0
   }
   if (dcur.at.size() != VarCount) {
     dcur.Reset(VarCount);
