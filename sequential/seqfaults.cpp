@@ -550,8 +550,9 @@ inline void ClearBit(Lanes& a, uint32_t lane) { a.p[lane >> 7][(lane >> 6) & 1] 
 struct Delta {
   Lanes v, x;
 };
-// Per variable a place in a pool of the differences written (place 0 holds
-// none), so that reads stay among the few entries written.
+// Per variable a place in a pool of the differences written (its byte
+// offset; place 0 holds none), so that reads stay among the few entries
+// written.
 struct FrameDeltas {
   std::vector<uint32_t> at;
   std::vector<Delta> pool;  // room for every variable: it never moves
@@ -560,9 +561,10 @@ struct FrameDeltas {
     pool.reserve(size_t(vars) + 1);
     pool.assign(1, Delta{Fill(0), Fill(0)});
   }
-  const Delta& operator[](uint32_t v) const { return pool[at[v]]; }
+  const char* Pool() const { return reinterpret_cast<const char*>(pool.data()); }
+  const Delta& operator[](uint32_t v) const { return *reinterpret_cast<const Delta*>(Pool() + at[v]); }
   void Set(uint32_t v, const Delta& d) {
-    at[v] = static_cast<uint32_t>(pool.size());
+    at[v] = static_cast<uint32_t>(pool.size() * sizeof(Delta));
     pool.push_back(d);
   }
   void Clear(const std::vector<uint32_t>& written) {
@@ -591,7 +593,8 @@ std::vector<WordForcing> wforced;
 struct WordNode {
   uint32_t var;
   uint32_t off0, off1;
-  uint16_t inv, delayed;
+  uint16_t literals;  // byte offset of the node's table in LiteralTable (by inversion)
+  uint16_t side;      // byte offset of its side in FrameReads (by delayed flag)
 };
 std::vector<WordNode> wnodes;
 
@@ -609,33 +612,37 @@ struct LiteralTable {
 };
 const LiteralTable literalTable;
 
-// Evaluate for a word: the good machine read from the rows of vects.
-// A graph without a fault of the word (`Forced` false) skips the forcing.
-// `unknown` gains the lanes that read an unknown literal.  While no lane
-// does, each lane follows one path and its value is that path's terminal:
-// with `Binary` only the first rail of a slot is computed, and rx is left
-// as it was (the result is right only in lanes that read no unknown).
-// What the evaluations of one frame read, set up once for the frame: per
-// delayed flag (0: this frame, 1: the frame before) the places and pool of
-// the differences and the good row.
+// What the evaluations of one frame read, set up once for the frame.
 struct FrameReads {
-  const uint32_t* places[2];
-  const Delta* pools[2];
-  const unsigned char* rows[2];
+  // Per delayed flag (0: this frame, 1: the frame before, at the byte
+  // offset WordNode::side): the places and pool of the differences and
+  // the good row.
+  struct Side {
+    const uint32_t* places;
+    const char* pool;
+    const unsigned char* row;
+    const void* unused;  // a power of two in size, so a side is one shift away
+  };
+  static_assert(sizeof(Side) == 32, "side size");
+  Side sides[2];
   const WordNode* nodes;
   const uint32_t* forced;
   const WordForcing* forcings;
   WordWalks* walks;
   FrameReads(const unsigned char* prevRow, const unsigned char* curRow)
-      : places{dcur.at.data(), dprev.at.data()},
-        pools{dcur.pool.data(), dprev.pool.data()},
-        rows{curRow, prevRow},
+      : sides{{dcur.at.data(), dcur.Pool(), curRow, nullptr}, {dprev.at.data(), dprev.Pool(), prevRow, nullptr}},
         nodes(wnodes.data()),
         forced(forcedAt.data()),
         forcings(wforced.data()),
         walks(wwalks.data()) {}
 };
 
+// Evaluate for a word: the good machine read from the rows of vects.
+// A graph without a fault of the word (`Forced` false) skips the forcing.
+// `unknown` gains the lanes that read an unknown literal.  While no lane
+// does, each lane follows one path and its value is that path's terminal:
+// with `Binary` only the first rail of a slot is computed, and rx is left
+// as it was (the result is right only in lanes that read no unknown).
 template <bool Forced, bool Binary>
 void EvaluateLanes(uint32_t k, const FrameReads& fr, Lanes& rv, Lanes& rx, Lanes& unknown) {
   const uint32_t beg = Grps[k].g_beg;
@@ -644,16 +651,15 @@ void EvaluateLanes(uint32_t k, const FrameReads& fr, Lanes& rv, Lanes& rx, Lanes
   WordWalks* wk = fr.walks;
   const char* slots = reinterpret_cast<const char*>(wk);
   const WordForcing* forcings = fr.forcings;
-  const uint32_t* const* places = fr.places;
-  const Delta* const* pools = fr.pools;
-  const unsigned char* const* rows = fr.rows;
-  const Delta(*literals)[256] = literalTable.at;
+  const char* sides = reinterpret_cast<const char*>(fr.sides);
+  const char* literals = reinterpret_cast<const char*>(literalTable.at);
   WordWalks* out = wk + Grps[k].g_len + 2;
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
     const WordNode& w = nodes[i];
     --out;
-    const Delta& d = pools[w.delayed][places[w.delayed][w.var]];
-    const Delta& g = literals[w.inv][rows[w.delayed][w.var]];
+    const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(sides + w.side);
+    const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
+    const Delta& g = *reinterpret_cast<const Delta*>(literals + w.literals + sizeof(Delta) * sd.row[w.var]);
     Lanes e = g.v ^ d.v;
     Lanes x = g.x ^ d.x;
     if (Forced) {
@@ -1300,7 +1306,10 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, Fr
 
 }  // namespace
 
-bool PrepareFaultWords() { return PrepareLanes() && RowsAreThreeValued(); }
+bool PrepareFaultWords() {
+  // A difference's place is a byte offset in 32 bits.
+  return VarCount < UINT32_MAX / sizeof(Delta) && PrepareLanes() && RowsAreThreeValued();
+}
 
 void ReleaseFaultWords() {
   Free(lnodes);
@@ -1416,7 +1425,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   for (uint32_t n = 0; n < NodCount; ++n) {
     const LaneNode& w = lnodes[n];
     wnodes[n] = {w.var, static_cast<uint32_t>(w.s0 * sizeof(WordWalks)), static_cast<uint32_t>(w.s1 * sizeof(WordWalks)),
-                 w.inv, w.delayed};
+                 static_cast<uint16_t>(w.inv * sizeof(LiteralTable::at[0])),
+                 static_cast<uint16_t>(w.delayed * sizeof(FrameReads::Side))};
   }
   std::vector<FaultWord> words;
   for (uint32_t a = 0; a < at.size(); a += kFaultWordLanes) {
