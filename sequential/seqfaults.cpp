@@ -962,15 +962,16 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   // as it is, its lane there equals the good machine unless it reads a
   // difference, and a difference makes the graph due anyway.  So a site's
   // graph is due only in the frames in which the fault, on the good
-  // inputs, changes it: per site, those frames of each block of 64 the
-  // span touches, one a lane (the last block a fault's span touched is
-  // kept: the next span starts in it).
-  const uint32_t firstBlock = from / 64, spanBlocks = to / 64 - firstBlock + 1;
-  std::vector<uint64_t> changes(sites.size() * spanBlocks);
+  // inputs, changes it: those frames are found 64 at a time, one a lane
+  // (the last block a fault's span touched is kept: the next span starts
+  // in it), and per frame of the span the lanes whose site is due.
+  std::vector<Lanes> siteDue(to - from + 1, Fill(0));
+  uint32_t siteGraphOf[kFaultWordLanes];
   frameStamp += 2;  // no faulty value matches: every read is a good one
-  for (uint32_t b = 0; b < spanBlocks; ++b) {
-    const uint32_t block = firstBlock + b;
+  for (uint32_t block = from / 64; block <= to / 64; ++block) {
     const FrameBlocks::Good good = wf.blocks->At(block);
+    const uint32_t lo = std::max(from, 64 * block) - 64 * block, hi = std::min(to, 64 * block + 63) - 64 * block;
+    const uint64_t span = (kAll >> (63 - hi)) & (kAll << lo);
     for (size_t i = 0; i < sites.size(); ++i) {
       const Site& st = sites[i];
       SiteChanges& kept = wf.siteChanges[st.fault];
@@ -988,7 +989,9 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
           kept.frames = (rv ^ gv) | (rx ^ gx);
         }
       }
-      changes[i * spanBlocks + b] = kept.frames;
+      siteGraphOf[st.lane] = st.graph;
+      for (uint64_t d = kept.frames & span; d != 0; d &= d - 1)
+        SetBit(siteDue[64 * block + static_cast<uint32_t>(__builtin_ctzll(d)) - from], st.lane);
     }
   }
   // Stamps left by the last run match no frame of this one.
@@ -1011,16 +1014,10 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     cursor = static_cast<uint32_t>(due.size());
     const unsigned char* prevRow = vects[j - 1].data();
     const unsigned char* curRow = vects[j].data();
-    const uint64_t* change = changes.data() + ((j >> 6) - firstBlock);
-    const uint64_t frameBit = uint64_t(1) << (j & 63);
-    uint32_t lastDue = UINT32_MAX;
-    for (const Site& s : sites) {
-      if (s.graph != lastDue && (*change & frameBit) && Bit(active, s.lane)) {
-        SetDue(s.graph);
-        lastDue = s.graph;
-      }
-      change += spanBlocks;
-    }
+    const Lanes fire = siteDue[j - from] & active;
+    for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
+      for (uint64_t d = Half(fire, h); d != 0; d &= d - 1)
+        SetDue(siteGraphOf[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]);
     for (uint32_t g : nextList) SetDue(g);
     nextList.clear();
     const FrameReads reads(prevRow, curRow);
