@@ -621,16 +621,14 @@ struct FrameReads {
     const uint32_t* places;
     const char* pool;
     const unsigned char* row;
-    const void* unused;  // a power of two in size, so a side is one shift away
   };
-  static_assert(sizeof(Side) == 32, "side size");
   Side sides[2];
   const WordNode* nodes;
   const uint32_t* forced;
   const WordForcing* forcings;
   WordWalks* walks;
   FrameReads(const unsigned char* prevRow, const unsigned char* curRow)
-      : sides{{dcur.at.data(), dcur.Pool(), curRow, nullptr}, {dprev.at.data(), dprev.Pool(), prevRow, nullptr}},
+      : sides{{dcur.at.data(), dcur.Pool(), curRow}, {dprev.at.data(), dprev.Pool(), prevRow}},
         nodes(wnodes.data()),
         forced(forcedAt.data()),
         forcings(wforced.data()),
