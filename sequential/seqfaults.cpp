@@ -700,6 +700,26 @@ void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& 
   unknownLast = Any(unknown & active) ? 1 : 0;
 }
 
+// The value of a graph of one node, whose successors are the terminals, is
+// the node's literal: no walk.
+inline void SingleNodeValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
+  const uint32_t n = Grps[k].g_beg;
+  const WordNode& w = fr.nodes[n];
+  const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(reinterpret_cast<const char*>(fr.sides) + w.side);
+  const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
+  const Delta& g = *reinterpret_cast<const Delta*>(reinterpret_cast<const char*>(literalTable.at) + w.literals +
+                                                   sizeof(Delta) * sd.row[w.var]);
+  Lanes e = g.v ^ d.v;
+  Lanes x = g.x ^ d.x;
+  if (forced) {
+    const WordForcing& fc = fr.forcings[fr.forced[n]];
+    e = (e & ~fc.mask) | fc.edge;
+    x = x & ~fc.mask;
+  }
+  rv = e & ~x;
+  rx = x;
+}
+
 // A word of faults between runs over spans of frames: the simulated faults
 // in its lanes, those not yet dropped, and its faulty machines at the end of
 // the last frame run, as the differences of the delayed variables (only
@@ -1022,7 +1042,9 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     while (pending > 0) {
       const uint32_t k = TakeDue();
       Lanes rv, rx;
-      if (siteGraph[k])
+      if (Grps[k].g_len == 1)
+        SingleNodeValue(k, reads, siteGraph[k], rv, rx);
+      else if (siteGraph[k])
         EvaluateWord<true>(k, reads, active, rv, rx);
       else
         EvaluateWord<false>(k, reads, active, rv, rx);
