@@ -700,24 +700,66 @@ void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& 
   unknownLast = Any(unknown & active) ? 1 : 0;
 }
 
-// The value of a graph of one node, whose successors are the terminals, is
-// the node's literal: no walk.
-inline void SingleNodeValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
-  const uint32_t n = Grps[k].g_beg;
+// The literal of node n in the word's lanes: its edge e, unknown where x.
+inline void NodeLiteral(const FrameReads& fr, uint32_t n, bool forced, Lanes& e, Lanes& x) {
   const WordNode& w = fr.nodes[n];
   const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(reinterpret_cast<const char*>(fr.sides) + w.side);
   const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
   const Delta& g = *reinterpret_cast<const Delta*>(reinterpret_cast<const char*>(literalTable.at) + w.literals +
                                                    sizeof(Delta) * sd.row[w.var]);
-  Lanes e = g.v ^ d.v;
-  Lanes x = g.x ^ d.x;
+  e = g.v ^ d.v;
+  x = g.x ^ d.x;
   if (forced) {
     const WordForcing& fc = fr.forcings[fr.forced[n]];
     e = (e & ~fc.mask) | fc.edge;
     x = x & ~fc.mask;
   }
+}
+
+// Graphs small enough to be evaluated without the walk's slots, by shape.
+enum GraphShape : uint8_t {
+  kWalked,   // any other
+  kOneNode,  // its successors are the terminals: the value is its literal
+  kAndPair,  // a second node, on the first one's 1-edge (its 0-edge: terminal 0)
+  kOrPair,   // a second node, on the first one's 0-edge (its 1-edge: terminal 1)
+};
+std::vector<uint8_t> graphShape;
+
+GraphShape ShapeOf(uint32_t g) {
+  const LaneNode& first = lnodes[Grps[g].g_beg];
+  if (Grps[g].g_len == 1) return kOneNode;
+  if (Grps[g].g_len != 2) return kWalked;
+  if (first.s1 == 3 && first.s0 == 0) return kAndPair;
+  if (first.s1 == 1 && first.s0 == 3) return kOrPair;
+  return kWalked;
+}
+
+inline void OneNodeValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
+  Lanes e, x;
+  NodeLiteral(fr, Grps[k].g_beg, forced, e, x);
   rv = e & ~x;
   rx = x;
+}
+
+// The walk rule over a pair, the second node's slot worked out in place.
+template <bool AndPair>
+inline void PairValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
+  Lanes e0, x0, e1, x1;
+  NodeLiteral(fr, Grps[k].g_beg, forced, e0, x0);
+  NodeLiteral(fr, Grps[k].g_beg + 1, forced, e1, x1);
+  if (!Any(x0 | x1)) {
+    rv = AndPair ? e0 & e1 : e0 | e1;
+    rx = Fill(0);
+    return;
+  }
+  const WordWalks second{e1 | x1, e1 & ~x1, ~x1};
+  const WordWalks terminal = AndPair ? WordWalks{Fill(0), Fill(0), Fill(kAll)} : WordWalks{Fill(kAll), Fill(kAll), Fill(kAll)};
+  WordWalks top;
+  if (AndPair)
+    WalkStep(e0, x0, second, terminal, top);
+  else
+    WalkStep(e0, x0, terminal, second, top);
+  WalkValue(top, rv, rx);
 }
 
 // A word of faults between runs over spans of frames: the simulated faults
@@ -1042,12 +1084,22 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     while (pending > 0) {
       const uint32_t k = TakeDue();
       Lanes rv, rx;
-      if (Grps[k].g_len == 1)
-        SingleNodeValue(k, reads, siteGraph[k], rv, rx);
-      else if (siteGraph[k])
-        EvaluateWord<true>(k, reads, active, rv, rx);
-      else
-        EvaluateWord<false>(k, reads, active, rv, rx);
+      switch (graphShape[k]) {
+        case kOneNode:
+          OneNodeValue(k, reads, siteGraph[k], rv, rx);
+          break;
+        case kAndPair:
+          PairValue<true>(k, reads, siteGraph[k], rv, rx);
+          break;
+        case kOrPair:
+          PairValue<false>(k, reads, siteGraph[k], rv, rx);
+          break;
+        default:
+          if (siteGraph[k])
+            EvaluateWord<true>(k, reads, active, rv, rx);
+          else
+            EvaluateWord<false>(k, reads, active, rv, rx);
+      }
       ++evaluations;
       const uint32_t col = first + k;
       const Delta& good = literalTable.at[0][curRow[col]];
@@ -1470,6 +1522,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
   std::vector<SiteChanges> siteChanges(at.size(), SiteChanges{0, 0});
   siteGraph.assign(GrpCount, 0);
   unknownGraph.assign(GrpCount, 0);
+  graphShape.resize(GrpCount);
+  for (uint32_t g = 0; g < GrpCount; ++g) graphShape[g] = ShapeOf(g);
   const WordFaults wf{&list,
                       &at,
                       members.data(),
