@@ -701,6 +701,8 @@ void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& 
 }
 
 // The literal of node n in the word's lanes: its edge e, unknown where x.
+// (EvaluateLanes reads literals the same way, from bases it sets up once
+// per graph: calling this from its loop made the loop 5 % longer.)
 inline void NodeLiteral(const FrameReads& fr, uint32_t n, bool forced, Lanes& e, Lanes& x) {
   const WordNode& w = fr.nodes[n];
   const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(reinterpret_cast<const char*>(fr.sides) + w.side);
@@ -726,9 +728,9 @@ enum GraphShape : uint8_t {
 std::vector<uint8_t> graphShape;
 
 GraphShape ShapeOf(uint32_t g) {
-  const LaneNode& first = lnodes[Grps[g].g_beg];
   if (Grps[g].g_len == 1) return kOneNode;
   if (Grps[g].g_len != 2) return kWalked;
+  const LaneNode& first = lnodes[Grps[g].g_beg];
   if (first.s1 == 3 && first.s0 == 0) return kAndPair;
   if (first.s1 == 1 && first.s0 == 3) return kOrPair;
   return kWalked;
@@ -1392,6 +1394,8 @@ void ReleaseFaultWords() {
   Free(wnodes);
   Free(forcedAt);
   Free(siteGraph);
+  Free(unknownGraph);
+  Free(graphShape);
   Free(forcedMask);
   Free(forcedEdge);
   Free(cur);
