@@ -78,33 +78,70 @@ void PrintSummary(uint32_t untestable, uint64_t backtracks) {
                  static_cast<unsigned long long>(backtracks)));
 }
 
+// The status of a fault found detected by a pattern of the batch: as the
+// batch's simulation would leave it, which then has nothing left to do for it.
+void MergeMark(char& mark, char digit) {
+  if (mark == 'X' || mark == 'x')
+    mark = digit;
+  else if (mark != digit)
+    mark = '&';
+}
+
 }  // namespace
 
 // The patterns stored but not yet fault-simulated: rows first .. first+count-1.
 // Fault dropping needs only to know, for each fault the loop comes to, whether
 // an earlier pattern detects it; the patterns are simulated together a batch
 // at a time, and a fault that the status still lacks is looked up in the
-// batch not yet simulated.  The status and the rows come out as when every
-// pattern is simulated as soon as it is found; the batches keep no fault-table
-// rows (see StorePatternRow).
+// batch not yet simulated (and, when found there, marked at once as the
+// batch's simulation would mark it, which then passes it by).  The status and
+// the rows come out as when every pattern is simulated as soon as it is
+// found, whatever the size of the batches; they keep no fault-table rows (see
+// StorePatternRow).
+//
+// A batch's simulation marks every fault its rows detect, those the loop has
+// not come to yet included, which the loop then passes by without a look-up.
+// While each new pattern still detects many such faults, batches of a few
+// rows pay for their simulation; once each detects few, full words cost less.
+// After each batch the choice is made from the work the simulator reports
+// (nodes evaluated): the look-ups that a batch of a few rows would spare
+// against what the batch cost.
 struct Batch {
+  static constexpr uint32_t kFewRows = 4;
   PackSimulator sim;
   uint32_t first = 0, count = 0;
+  uint32_t size = kFewRows;                // rows of the batch being filled
+  uint64_t lookups = 0, lookupEffort = 0;  // look-ups so far, and their work
 
   // The single-fault simulator's batches of one row mark the fault table.
   bool Plain() const { return sim.BatchRows() == 1; }
 
   void Flush() {
-    if (count > 0) sim.SimulateNew(first, count, Plain());
+    if (count > 0) {
+      const uint64_t before = sim.Effort();
+      const uint64_t merged = sim.SimulateNew(first, count, Plain());
+      const uint64_t cost = sim.Effort() - before;
+      const uint64_t perLookup = lookups ? lookupEffort / lookups : 0;
+      // A fault marked counts as four look-ups: the later batches, which
+      // would still carry it, are spared too.
+      size = 4 * merged * kFewRows * perLookup > cost * count ? kFewRows : sim.BatchRows();
+    }
     first += count;
     count = 0;
   }
-  bool Detects(uint32_t node, char digit) { return count > 0 && sim.Detecting(first, count, node, digit) != 0; }
+  bool Detects(uint32_t node, char digit) {
+    if (count == 0) return false;
+    const uint64_t before = sim.Effort();
+    const bool found = sim.Detecting(first, count, node, digit) != 0;
+    lookupEffort += sim.Effort() - before;
+    ++lookups;
+    return found;
+  }
   // Row first+count becomes part of the batch; false when it does not detect
   // the fault it was found for.
   bool Add(uint32_t node, char digit) {
     ++count;
-    const uint32_t rows = sim.BatchRows();
+    const uint32_t rows = Plain() ? 1 : size;
     bool covered;
     if (rows == 1) {
       Flush();
@@ -136,7 +173,11 @@ GenerateEnd generate() {
       RealFault = inverted ? 1 - stuck : stuck;
       const char digit = static_cast<char>('0' + RealFault);
       char& mark = faults[node];
-      if (!TPFFlag && (mark == digit || mark == '&' || batch.Detects(node, digit))) continue;
+      if (!TPFFlag && (mark == digit || mark == '&')) continue;
+      if (!TPFFlag && batch.Detects(node, digit)) {
+        MergeMark(mark, digit);
+        continue;
+      }
       ResetMachines();
       SetInitialEvents();
       int result = ag_podem();
@@ -164,6 +205,7 @@ GenerateEnd generate() {
           for (uint32_t i = 0; i < InpCount; ++i)
             if (pattern[i] == 'x') pattern[i] = static_cast<unsigned char>(GetRnd() & 1u);
           if (!batch.Add(node, digit)) Error("internal err 3 (fault not covered)", -1);
+          MergeMark(mark, digit);
         }
         ++vektoreid;
       } else if (result == 1) {

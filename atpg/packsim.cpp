@@ -41,7 +41,8 @@ class Core {
   void Prepare();
   // Rows first .. first+rows-1 of vects (rows at most 32), marked as `mode`
   // says; counts (mode Count) receives each row's marks.
-  void Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint32_t>* counts);
+  // Returns the number of faults mode First merged into the status.
+  uint32_t Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint32_t>* counts);
   // The rows among first .. first+rows-1 (bit j for row first+j) in which
   // the fault of `node` with mark `mark` is detected.
   uint32_t Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark);
@@ -49,6 +50,8 @@ class Core {
   // changed since.  Without it, the rows loaded keep their input columns and
   // a packet of the same first row and more rows loads only the rows added.
   void Forget() { loaded = false; }
+  // Nodes evaluated so far, the measure of the work done.
+  uint64_t effort = 0;
   // Mode First writes its marks into the fault table (which then has the
   // rows) only when `table` is set.
   bool table = true;
@@ -90,6 +93,7 @@ class Core {
   std::vector<uint32_t> varStamp;
   std::vector<uint32_t> needStack;  // graphs waiting for their inputs' values
   std::vector<uint32_t> needD;      // slots of one graph being evaluated on demand
+  uint32_t needCount = 0;           // graphs evaluated on demand since the last rows were added
   bool Lazy() const { return lazyFrom < loadedRows; }
   // The fault-free value of variable v (and its copy in faultV, which v may
   // not have changed yet) for every row loaded.
@@ -105,6 +109,7 @@ class Core {
     if (!allSlots && slotStamp[g] != slotGen) {
       if (Lazy()) NeedInputsOf(g);
       EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
+      effort += Grps[g].g_len;
       slotStamp[g] = slotGen;
     }
     return D;
@@ -169,6 +174,7 @@ uint32_t Core::Observe(uint32_t g, uint32_t active) {
     D[n] = ~0u;
     D[n + 1] = 0;
     EvalSlots(fast.nodes.data() + Grps[h].g_beg, n, faultV.data(), D);
+    effort += n;
     uint32_t change = D[0] ^ goodV[hv];
     if (!Any(change)) continue;
     if (IsOutputGraph(h)) {
@@ -246,6 +252,12 @@ void Core::Load(uint32_t first, uint32_t rows) {
     std::copy(goodV.begin(), goodV.begin() + fixed, faultV.begin());
     loadedRows = rows;
     loadedValid = rows == 32 ? ~0u : (1u << rows) - 1;
+    // Where the queries since the last row came to evaluate many graphs on
+    // demand, the next rows' will too: evaluating all of them at once costs
+    // less than finding out which are missing.
+    const bool eager = 4 * uint64_t{needCount} > GrpCount;
+    needCount = 0;
+    if (eager) Complete();
     return;
   }
   for (uint32_t g = 0; g < GrpCount; ++g) {
@@ -253,6 +265,8 @@ void Core::Load(uint32_t first, uint32_t rows) {
     EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
     goodV[GraphVar(g)] = D[0];
   }
+  effort += NodCount;
+  needCount = 0;
   allSlots = true;
   lazyFrom = rows;
   std::copy(goodV.begin(), goodV.end(), faultV.begin());
@@ -289,9 +303,11 @@ void Core::Need(uint32_t v) {
     D[n] = ~0u;
     D[n + 1] = 0;
     EvalSlots(nd, n, goodV.data(), D);
+    effort += n;
     goodV[gv] = D[0];
     faultV[gv] = D[0];
     varStamp[gv] = lazyGen;
+    ++needCount;
   }
 }
 
@@ -302,6 +318,7 @@ void Core::Complete() {
     EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
     goodV[GraphVar(g)] = D[0];
   }
+  effort += NodCount;
   std::copy(goodV.begin(), goodV.end(), faultV.begin());
   allSlots = true;
   lazyFrom = loadedRows;
@@ -316,6 +333,7 @@ uint32_t Core::Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark
   const uint32_t* D = Slots(g);
   uint32_t* L = reach.data();
   ReachMasks(nd, n, goodV.data(), loadedValid, L);
+  effort += n;
   const uint32_t v = goodV[nd[c].var];
   const uint32_t active = (D[nd[c].one] ^ D[nd[c].zero]) & L[c] & (mark == '0' ? v : ~v);
   if (!Any(active) || IsOutputGraph(g)) return active;
@@ -326,7 +344,8 @@ uint32_t Core::Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark
   return active & Seen(g, any);
 }
 
-void Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint32_t>* counts) {
+uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint32_t>* counts) {
+  uint32_t merged = 0;
   Load(first, rows);
   Complete();
   const uint32_t valid = loadedValid;
@@ -353,6 +372,7 @@ void Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint
     const uint32_t* D = Slots(g);
     uint32_t* L = reach.data();
     ReachMasks(nd, n, goodV.data(), valid, L);
+    effort += n;
     uint32_t active = 0;
     for (uint32_t c = 0; c < n; ++c) {
       char f = status[b + c];
@@ -382,10 +402,12 @@ void Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint
         if (d & v) {
           if (table) ftable[first + static_cast<uint32_t>(__builtin_ctz(d & v))][b + c] = '0';
           Merge(status[b + c], '0');
+          ++merged;
         }
         if (d & ~v) {
           if (table) ftable[first + static_cast<uint32_t>(__builtin_ctz(d & ~v))][b + c] = '1';
           Merge(status[b + c], '1');
+          ++merged;
         }
         continue;
       }
@@ -402,6 +424,7 @@ void Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint
       }
     }
   }
+  return merged;
 }
 
 }  // namespace
@@ -444,16 +467,20 @@ void PackSimulator::SimulateAll() {
     t_->core.Packet(first, std::min<uint32_t>(32, vcount - first), MarkMode::All, nullptr);
 }
 
+uint64_t PackSimulator::Effort() const { return t_->core.effort; }
+
 uint32_t PackSimulator::BatchRows() const { return t_->plain ? 1 : 32; }
 
-void PackSimulator::SimulateNew(uint32_t first, uint32_t rows, bool table) {
+uint32_t PackSimulator::SimulateNew(uint32_t first, uint32_t rows, bool table) {
   if (t_->plain) {
     for (uint32_t j = first; j < first + rows; ++j) fsimul_one(j);
-    return;
+    return 0;
   }
   t_->core.table = table;
+  uint32_t merged = 0;
   for (uint32_t r = first; r < first + rows; r += 32)
-    t_->core.Packet(r, std::min<uint32_t>(32, first + rows - r), MarkMode::First, nullptr);
+    merged += t_->core.Packet(r, std::min<uint32_t>(32, first + rows - r), MarkMode::First, nullptr);
+  return merged;
 }
 
 uint32_t PackSimulator::Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark) {

@@ -36,13 +36,17 @@ class PackSimulator {
   // of up to BatchRows() rows: a model with delayed variables has batches of
   // one row, which SimulateNew hands to the single-fault simulator.
   uint32_t BatchRows() const;
+  // The nodes evaluated so far by the word-parallel form: a measure of the
+  // work each call took.
+  uint64_t Effort() const;
   // What fsimul_one does with dropping and update on for each of the rows
   // first .. first+rows-1 in turn: their graph columns take their fault-free
   // values, and each fault that the status lacks is marked in the fault
   // table row of the first of them that detects it and merged into faults.
   // Without `table` the fault table (which need not have those rows) is left
-  // alone; a model with delayed variables always uses it.
-  void SimulateNew(uint32_t first, uint32_t rows, bool table = true);
+  // alone; a model with delayed variables always uses it.  Returns the number
+  // of faults merged into the status (0 for a model with delayed variables).
+  uint32_t SimulateNew(uint32_t first, uint32_t rows, bool table = true);
   // The rows among first .. first+rows-1 (at most BatchRows(), of a model
   // without delayed variables) that detect the fault of `node` whose mark
   // is `mark` ('0' stuck-at-0, '1' stuck-at-1 on the node's variable): bit j
