@@ -60,10 +60,27 @@ class Core {
   // Fault-free values of the rows into goodV and goodD, unless those rows
   // are loaded already.
   void Load(uint32_t first, uint32_t rows);
-  uint32_t Observe(uint32_t g, uint32_t active);
+  static constexpr uint32_t kNoGraph = UINT32_MAX;
+  uint32_t Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& change);
   // Observe with its result kept in obs and known, and taken from there for
-  // the patterns already known.
+  // the patterns already known; a spread that stops at a single graph goes on
+  // as that graph's own, whose mask is kept too.
   uint32_t Seen(uint32_t g, uint32_t active);
+  // obs and known of graph g as of this packet.
+  void Fresh(uint32_t g) {
+    if (stamp[g] != packetStamp) {
+      stamp[g] = packetStamp;
+      obs[g] = 0;
+      known[g] = 0;
+    }
+  }
+  // A graph whose spread stopped at the single graph `next`: the patterns
+  // it was asked about, those that had reached an output before, and those
+  // in which `next` changed.
+  struct Waiting {
+    uint32_t graph, active, diff, change, next;
+  };
+  std::vector<Waiting> chain;
 
   FastGraphs fast;                         // the nodes as slots, and the readers of each graph
   std::vector<uint32_t> goodV, faultV;     // per variable: fault-free values, values with one graph changed
@@ -148,11 +165,16 @@ void Core::Prepare() {
 }
 
 // The patterns among `active` in which complementing the value of the
-// non-output graph g changes an output.  The change is spread in index order
-// through the graphs that read a changed variable.  When a single graph h is
-// left to evaluate and no changed variable has a reader after it, the rest
-// depends on h alone: h's observation mask, where it is known, finishes it.
-uint32_t Core::Observe(uint32_t g, uint32_t active) {
+// non-output graph g changes an output, spread in index order through the
+// graphs that read a changed variable.  When a single graph h is left to
+// evaluate and no changed variable has a reader after it, the rest depends on
+// h alone: the result is what has reached the outputs so far and, over the
+// patterns `change` in which h changed, h's own observation mask.  Where that
+// mask is known for all of them it finishes the spread here; otherwise the
+// spread stops with h in `next` (kNoGraph when it finished), and h's mask
+// is found, and kept, by the caller.
+uint32_t Core::Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& change) {
+  next = kNoGraph;
   uint32_t diff = 0;
   uint32_t gv = GraphVar(g);
   faultV[gv] = goodV[gv] ^ active;
@@ -175,19 +197,24 @@ uint32_t Core::Observe(uint32_t g, uint32_t active) {
     D[n + 1] = 0;
     EvalSlots(fast.nodes.data() + Grps[h].g_beg, n, faultV.data(), D);
     effort += n;
-    uint32_t change = D[0] ^ goodV[hv];
-    if (!Any(change)) continue;
+    const uint32_t changed = D[0] ^ goodV[hv];
+    if (!Any(changed)) continue;
     if (IsOutputGraph(h)) {
       // An output's readers change only in patterns already observed here.
-      diff |= change;
+      diff |= changed;
       if (diff == active) {
         pending.Clear();
         break;
       }
       continue;
     }
-    if (pending.Count() == 0 && stamp[h] == packetStamp && (change & ~known[h]) == 0) {
-      diff |= change & obs[h];
+    if (pending.Count() == 0) {
+      if (stamp[h] == packetStamp && (changed & ~known[h]) == 0) {
+        diff |= changed & obs[h];
+      } else {
+        next = h;
+        change = changed;
+      }
       break;
     }
     faultV[hv] = D[0];
@@ -211,15 +238,29 @@ inline void Merge(char& f, char mark) {
 }
 
 uint32_t Core::Seen(uint32_t g, uint32_t active) {
-  if (stamp[g] != packetStamp) {
-    stamp[g] = packetStamp;
-    obs[g] = 0;
-    known[g] = 0;
+  Fresh(g);
+  uint32_t unknown = active & ~known[g];
+  if (!Any(unknown)) return obs[g] & active;
+  // The graphs whose spread stopped at a single graph, each waiting for the
+  // next one's mask; the last one's spread finished.
+  chain.clear();
+  uint32_t cur = g;
+  uint32_t result;
+  for (;;) {
+    uint32_t next, change = 0;
+    result = Observe(cur, unknown, next, change);
+    if (next == kNoGraph) break;
+    chain.push_back({cur, unknown, result, change, next});
+    Fresh(next);
+    cur = next;
+    unknown = change & ~known[next];
   }
-  const uint32_t unknown = active & ~known[g];
-  if (Any(unknown)) {
-    obs[g] |= Observe(g, unknown);
-    known[g] |= unknown;
+  obs[cur] |= result;
+  known[cur] |= unknown;
+  for (size_t i = chain.size(); i-- > 0;) {
+    const Waiting& w = chain[i];
+    obs[w.graph] |= w.diff | (w.change & obs[w.next]);
+    known[w.graph] |= w.active;
   }
   return obs[g] & active;
 }
