@@ -111,6 +111,11 @@ class Core {
   std::vector<uint32_t> needStack;  // graphs waiting for their inputs' values
   std::vector<uint32_t> needD;      // slots of one graph being evaluated on demand
   uint32_t needCount = 0;           // graphs evaluated on demand since the last rows were added
+  // Rows still to be added with every graph evaluated at once: chosen for a
+  // few rows at a time, after which one row's look-ups go on demand again to
+  // see whether they still come to many graphs.
+  static constexpr uint32_t kEagerRows = 8;
+  uint32_t eagerLeft = 0;
   bool Lazy() const { return lazyFrom < loadedRows; }
   // The fault-free value of variable v (and its copy in faultV, which v may
   // not have changed yet) for every row loaded.
@@ -295,10 +300,14 @@ void Core::Load(uint32_t first, uint32_t rows) {
     loadedValid = rows == 32 ? ~0u : (1u << rows) - 1;
     // Where the queries since the last row came to evaluate many graphs on
     // demand, the next rows' will too: evaluating all of them at once costs
-    // less than finding out which are missing.
-    const bool eager = 4 * uint64_t{needCount} > GrpCount;
+    // less than finding out which are missing.  (Rows evaluated at once tell
+    // nothing of what the queries would have needed.)
+    if (eagerLeft == 0 && 4 * uint64_t{needCount} > GrpCount) eagerLeft = kEagerRows;
     needCount = 0;
-    if (eager) Complete();
+    if (eagerLeft > 0) {
+      --eagerLeft;
+      Complete();
+    }
     return;
   }
   for (uint32_t g = 0; g < GrpCount; ++g) {
