@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "fsimul.h"
@@ -105,26 +106,44 @@ void MergeMark(char& mark, char digit) {
 // rows pay for their simulation; once each detects few, full words cost less.
 // After each batch the choice is made from the work the simulator reports
 // (nodes evaluated): the look-ups that a batch of a few rows would spare
-// against what the batch cost.
+// against what a batch costs.
 struct Batch {
   static constexpr uint32_t kFewRows = 4;
   PackSimulator sim;
   uint32_t first = 0, count = 0;
   uint32_t size = kFewRows;                // rows of the batch being filled
   uint64_t lookups = 0, lookupEffort = 0;  // look-ups so far, and their work
+  uint64_t position = 0;                   // faults the loop has come to (two a node)
+  uint64_t simulated = 0;                  // rows simulated so far
 
   // The single-fault simulator's batches of one row mark the fault table.
   bool Plain() const { return sim.BatchRows() == 1; }
+
+  // Whether the next batch is to have a few rows, after a batch of `rows`
+  // rows that marked `merged` faults at a cost of `cost`.
+  bool FewRowsPay(uint64_t rows, uint64_t merged, uint64_t cost) const {
+    // Until look-ups have been seen, what one costs is not known.
+    if (lookups < 64) return true;
+    const uint64_t all = 2 * uint64_t{NodCount};
+    const uint64_t ahead = all - std::min(position, all);
+    if (ahead == 0) return false;
+    // The faults that the loop, at its pace so far, comes to while a batch
+    // of full words fills: of the faults a batch of a few rows marks, those
+    // would otherwise be looked up.
+    const double window = std::min<double>(ahead, double(position) * sim.BatchRows() / simulated);
+    const double marked = double(merged) / rows * kFewRows;
+    const double spared = marked * window / ahead * (double(lookupEffort) / lookups);
+    // The weight, 16, is where the array multiplier and the large full-scan
+    // circuits of the benchmarks both do about their best.
+    return 16 * spared > cost;
+  }
 
   void Flush() {
     if (count > 0) {
       const uint64_t before = sim.Effort();
       const uint64_t merged = sim.SimulateNew(first, count, Plain());
-      const uint64_t cost = sim.Effort() - before;
-      const uint64_t perLookup = lookups ? lookupEffort / lookups : 0;
-      // A fault marked counts as four look-ups: the later batches, which
-      // would still carry it, are spared too.
-      size = 4 * merged * kFewRows * perLookup > cost * count ? kFewRows : sim.BatchRows();
+      simulated += count;
+      size = FewRowsPay(count, merged, sim.Effort() - before) ? kFewRows : sim.BatchRows();
     }
     first += count;
     count = 0;
@@ -140,6 +159,7 @@ struct Batch {
   // Row first+count becomes part of the batch; false when it does not detect
   // the fault it was found for.
   bool Add(uint32_t node, char digit) {
+    position = 2 * uint64_t{node};
     ++count;
     const uint32_t rows = Plain() ? 1 : size;
     bool covered;
