@@ -12,7 +12,9 @@
 #    s38584.1 and on the multiplier, macro and gate level: processor seconds
 #    (user + system) of the whole run, the best of RUNS runs of each build
 #    taken in turn, the fault loop's own seconds (its timing line) likewise,
-#    and the ratios earlier / this build against the goal of 2.
+#    and the ratios earlier / this build against the goal of 2 (met when
+#    both reach it; a whole run under 0.1 s, a few ticks of the timer, is
+#    judged by the loop alone).
 #
 # Usage: generate_speed.sh <bindir> <earlier bindir> [circuit ...]
 #   (circuits of part 1 as in the ISCAS'89 folder, e.g. s27 s298; default all;
@@ -170,10 +172,14 @@ if [ "${SPEED:-yes}" != no ]; then
       tl=$(min "$tl" "$l")
     done
     r=$(ratio "$ew" "$tw")
+    rl=$(ratio "$el" "$tl")
+    # The whole run is timed in ticks of 10 ms: below 0.1 s its ratio says
+    # little, and the fault loop's own timing line decides alone.
     goal=met
-    awk -v r="$r" 'BEGIN { exit !(r + 0 >= 2) }' || goal="not met"
+    awk -v r="$r" -v rl="$rl" -v e="$ew" 'BEGIN { exit !(rl + 0 >= 2 && (e + 0 < 0.1 || r + 0 >= 2)) }' ||
+      goal="not met"
     printf "%-10s %-5s %9s %9s %7s %9s %9s %7s %s\n" "$circuit" "$level" "$ew" "$tw" "$r" "$el" "$tl" \
-      "$(ratio "$el" "$tl")" "$goal"
+      "$rl" "$goal"
   done
   rm -rf t
 fi
