@@ -81,10 +81,13 @@ void PrintSummary(uint32_t untestable, uint64_t backtracks) {
 
 // The status of a fault found detected by a pattern of the batch: as the
 // batch's simulation would leave it, which then has nothing left to do for it.
+// That simulation merges only into a status that lacks the fault: undetected,
+// or the other stuck-at fault of the node; any other mark (a transition mark
+// read with -infile) stays as it is.
 void MergeMark(char& mark, char digit) {
   if (mark == 'X' || mark == 'x')
     mark = digit;
-  else if (mark != digit)
+  else if ((mark == '0' || mark == '1') && mark != digit)
     mark = '&';
 }
 
