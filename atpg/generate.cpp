@@ -119,6 +119,10 @@ int generate_main(int argc, char** argv) {
 
   if (!InFile.empty()) {
     ReadFaultInfo(InFile);
+    // A status of transition faults says nothing of stuck-at faults.  Kept,
+    // its marks would be neither sought nor merged by the simulation of the
+    // new patterns, and a fault those patterns detect would go uncounted.
+    ForgetOtherModelStatus(false);
     for (char& f : faults)
       if (f == 'x') f = 'X';  // not detected, like 'X'
   }

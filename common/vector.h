@@ -36,7 +36,8 @@ void ReadFaultInfo(const std::string& path);
 // transition marks, a delay run one of stuck-at marks.  A status of '&'
 // marks alone is told by the table of the file just read (also when its rows
 // were checked and not kept); one the table cannot tell is kept, as both
-// models mean the same by '&'.  Call it right after read_vec.
+// models mean the same by '&'.  Call it right after read_vec, or after
+// ReadFaultInfo, whose file gives no table (so '&' marks alone are kept).
 void ForgetOtherModelStatus(bool delay_model);
 void write_vec(const std::string& path, int mode);
 void alloc_vec();
