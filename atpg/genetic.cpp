@@ -91,6 +91,9 @@ int genetic_main(int argc, char** argv) {
   if (!InFile.empty()) {
     faults.assign(NodCount, 'X');
     ReadFaultInfo(InFile);
+    // A status of transition faults says nothing of stuck-at faults (kept,
+    // its marked faults were never counted).
+    ForgetOtherModelStatus(false);
     known = faults;
     for (char& f : known)
       if (f == 'x') f = 'X';  // not detected, like 'X'

@@ -84,6 +84,9 @@ int random_main(int argc, char** argv) {
   no_fsimul_faults_update();
   if (!InFile.empty()) {
     ReadFaultInfo(InFile);
+    // A status of transition faults says nothing of stuck-at faults (kept,
+    // its marked faults were never sought and never counted).
+    ForgetOtherModelStatus(false);
     for (char& f : faults)
       if (f == 'x') f = 'X';  // not detected, like 'X'
   }
