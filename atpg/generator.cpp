@@ -79,18 +79,6 @@ void PrintSummary(uint32_t untestable, uint64_t backtracks) {
                  static_cast<unsigned long long>(backtracks)));
 }
 
-// The status of a fault found detected by a pattern of the batch: as the
-// batch's simulation would leave it, which then has nothing left to do for it.
-// That simulation merges only into a status that lacks the fault: undetected,
-// or the other stuck-at fault of the node; any other mark (a transition mark
-// read with -infile) stays as it is.
-void MergeMark(char& mark, char digit) {
-  if (mark == 'X' || mark == 'x')
-    mark = digit;
-  else if ((mark == '0' || mark == '1') && mark != digit)
-    mark = '&';
-}
-
 }  // namespace
 
 // The patterns stored but not yet fault-simulated: rows first .. first+count-1.
@@ -216,10 +204,7 @@ GenerateEnd generate() {
         }
         if (TPFFlag) {
           KeepInputs(vects[GoodRow()]);
-          if (mark == 'X' || mark == 'x')
-            mark = digit;
-          else if (mark != digit)
-            mark = '&';
+          MergeMark(mark, digit);
         } else {
           StorePatternRow(batch.Plain());
           std::vector<unsigned char>& pattern = vects[vektoreid];

@@ -235,12 +235,6 @@ uint32_t Core::Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& ch
 inline bool Wants0(char f) { return f == 'X' || f == 'x' || f == '1'; }
 inline bool Wants1(char f) { return f == 'X' || f == 'x' || f == '0'; }
 
-inline void Merge(char& f, char mark) {
-  if (f == 'X' || f == 'x')
-    f = mark;
-  else if ((f == '0' && mark == '1') || (f == '1' && mark == '0'))
-    f = '&';
-}
 
 uint32_t Core::Seen(uint32_t g, uint32_t active) {
   Fresh(g);
@@ -451,12 +445,12 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
         // the first row that detects it, after which no later row wants it.
         if (d & v) {
           if (table) ftable[first + static_cast<uint32_t>(__builtin_ctz(d & v))][b + c] = '0';
-          Merge(status[b + c], '0');
+          MergeMark(status[b + c], '0');
           ++merged;
         }
         if (d & ~v) {
           if (table) ftable[first + static_cast<uint32_t>(__builtin_ctz(d & ~v))][b + c] = '1';
-          Merge(status[b + c], '1');
+          MergeMark(status[b + c], '1');
           ++merged;
         }
         continue;
@@ -469,8 +463,8 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
       if (!dropping) {
         // The merge of fsimul's status update, which gives the same status
         // whatever the order of the patterns.
-        if (d & v) Merge(status[b + c], '0');
-        if (d & ~v) Merge(status[b + c], '1');
+        if (d & v) MergeMark(status[b + c], '0');
+        if (d & ~v) MergeMark(status[b + c], '1');
       }
     }
   }

@@ -23,10 +23,7 @@ std::vector<StatusChange> MergeFaults(const std::vector<char>& row, std::vector<
     if (m != '0' && m != '1') continue;
     char& f = status[k];
     char before = f;
-    if (f == 'X' || f == 'x')
-      f = m;
-    else if ((f == '0' && m == '1') || (f == '1' && m == '0'))
-      f = '&';
+    MergeMark(f, m);
     if (f != before) changed.push_back({static_cast<uint32_t>(k), before});
   }
   return changed;

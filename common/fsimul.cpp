@@ -106,11 +106,7 @@ void SimulateRow(uint32_t j) {
       }
       ftable[j][beg + c] = mark;
       if (fsimul_faults_update) {
-        char& f = faults[beg + c];
-        if (Undetected(f))
-          f = mark;
-        else if ((f == '0' && mark == '1') || (f == '1' && mark == '0'))
-          f = '&';
+        MergeMark(faults[beg + c], mark);
       }
       return true;
     });

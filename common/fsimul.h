@@ -20,6 +20,17 @@ extern std::vector<std::vector<uint32_t>> nextGrps;
 extern int fsimul_dropping;
 extern int fsimul_faults_update;
 
+// The status of a fault after a pattern detects its stuck-at fault `mark`
+// ('0' or '1'): an undetected status ('X', or 'x' read from a file) takes the
+// mark, the node's other stuck-at fault's mark becomes '&', and any other
+// mark stays as it is.
+inline void MergeMark(char& status, char mark) {
+  if (status == 'X' || status == 'x')
+    status = mark;
+  else if ((status == '0' && mark == '1') || (status == '1' && mark == '0'))
+    status = '&';
+}
+
 // Fault-free values of every graph variable in every row of vects.
 void simul();
 void init_fsimul();
