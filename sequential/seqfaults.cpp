@@ -1006,6 +1006,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   };
   std::vector<Site> sites;
   sites.reserve(count);
+  uint32_t siteGraphOf[kFaultWordLanes];  // per lane, its site's graph
   wforced.assign(1, {Fill(0), Fill(0)});
   for (uint32_t i = 0; i < count; ++i) {
     const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
@@ -1019,6 +1020,7 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
     if (f.forced_edge) SetBit(wforced[at].edge, i);
     siteGraph[f.graph] = 1;
     sites.push_back({f.graph, i, f.node, f.forced_edge, word.fault[i]});
+    siteGraphOf[i] = f.graph;
   }
   // Where the fault, on the good machine's inputs, leaves its graph's value
   // as it is, its lane there equals the good machine unless it reads a
@@ -1028,7 +1030,6 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
   // (the last block a fault's span touched is kept: the next span starts
   // in it), and per frame of the span the lanes whose site is due.
   std::vector<Lanes> siteDue(to - from + 1, Fill(0));
-  uint32_t siteGraphOf[kFaultWordLanes];
   frameStamp += 2;  // no faulty value matches: every read is a good one
   for (uint32_t block = from / 64; block <= to / 64; ++block) {
     const FrameBlocks::Good good = wf.blocks->At(block);
@@ -1051,7 +1052,6 @@ void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t
           kept.frames = (rv ^ gv) | (rx ^ gx);
         }
       }
-      siteGraphOf[st.lane] = st.graph;
       for (uint64_t d = kept.frames & span; d != 0; d &= d - 1)
         SetBit(siteDue[64 * block + static_cast<uint32_t>(__builtin_ctzll(d)) - from], st.lane);
     }
