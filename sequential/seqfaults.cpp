@@ -32,6 +32,10 @@ struct LaneValue {
 std::vector<LaneValue> cur, prev;
 uint64_t frameStamp = 0;
 
+// Always inlined, so that each copy of the fault words' loop, compiled for
+// its own instruction set, gets its own.
+#define WORD_INLINE inline __attribute__((always_inline))
+
 // Per slot during an evaluation (see the word-parallel simulator), in one
 // array of three rails each: of 64 lanes (T = uint64_t) or of a word.
 template <typename T>
@@ -44,7 +48,7 @@ std::vector<Walks> walks;
 // The walk rule at one node, whose literal is e (unknown where x), between
 // the slots of its successors t1 and t0.
 template <typename T>
-inline void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkRails<T>& t0, WalkRails<T>& out) {
+WORD_INLINE void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkRails<T>& t0, WalkRails<T>& out) {
   const T up = e | x;     // edge taken with unknown literals at 1
   const T down = e & ~x;  // edge taken with them at 0
   out.p1 = (up & t1.p1) | (~up & t0.p1);
@@ -54,7 +58,7 @@ inline void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkR
 
 // The graph's value from the slot of its first node: 1 (rv) or 'x' (rx).
 template <typename T>
-inline void WalkValue(const WalkRails<T>& top, T& rv, T& rx) {
+WORD_INLINE void WalkValue(const WalkRails<T>& top, T& rv, T& rx) {
   rv = top.p1 & top.nalt;
   rx = top.p1 & ~top.nalt;
 }
@@ -504,89 +508,10 @@ void FindMonotoneCones() {
   }
 }
 
-// The fault-parallel form's words: kFaultWordLanes faults at once, one lane
-// each, in pairs of 64-bit halves (a pair fills one SSE2 register, the
-// common target's own; elsewhere the compiler splits it).
-typedef uint64_t HalfPair __attribute__((vector_size(16)));
-constexpr uint32_t kPairs = kFaultWordLanes / 128;
-static_assert(kFaultWordLanes % 128 == 0, "whole pairs of halves");
-struct Lanes {
-  HalfPair p[kPairs];
-};
-inline Lanes Fill(uint64_t w) {
-  Lanes r;
-  for (uint32_t i = 0; i < kPairs; ++i) r.p[i] = HalfPair{w, w};
-  return r;
-}
-#define LANES_OP(op)                                                 \
-  inline Lanes operator op(const Lanes& a, const Lanes& b) {         \
-    Lanes r;                                                         \
-    for (uint32_t i = 0; i < kPairs; ++i) r.p[i] = a.p[i] op b.p[i]; \
-    return r;                                                        \
-  }
-LANES_OP(&)
-LANES_OP(|)
-LANES_OP(^)
-#undef LANES_OP
-inline Lanes operator~(const Lanes& a) {
-  Lanes r;
-  for (uint32_t i = 0; i < kPairs; ++i) r.p[i] = ~a.p[i];
-  return r;
-}
-inline bool Any(const Lanes& a) {
-  HalfPair o = a.p[0];
-  for (uint32_t i = 1; i < kPairs; ++i) o |= a.p[i];
-  return (o[0] | o[1]) != 0;
-}
-inline uint64_t Half(const Lanes& a, uint32_t h) { return a.p[h >> 1][h & 1]; }
-inline bool Bit(const Lanes& a, uint32_t lane) { return (Half(a, lane >> 6) >> (lane & 63)) & 1; }
-inline void SetBit(Lanes& a, uint32_t lane) { a.p[lane >> 7][(lane >> 6) & 1] |= uint64_t(1) << (lane & 63); }
-inline void ClearBit(Lanes& a, uint32_t lane) { a.p[lane >> 7][(lane >> 6) & 1] &= ~(uint64_t(1) << (lane & 63)); }
-
-// The faulty machines of a word, per variable, as their difference from
-// the good machine's rails (zero where a lane equals the good value), so a
-// read needs no test: of this frame and of the frame before, each with the
-// variables written in it (cleared before it is used again).
-struct Delta {
-  Lanes v, x;
-};
-// Per variable a place in a pool of the differences written (its byte
-// offset; place 0 holds none), so that reads stay among the few entries
-// written.
-struct FrameDeltas {
-  std::vector<uint32_t> at;
-  std::vector<Delta> pool;  // room for every variable: it never moves
-  void Reset(uint32_t vars) {
-    at.assign(vars, 0);
-    pool.reserve(size_t(vars) + 1);
-    pool.assign(1, Delta{Fill(0), Fill(0)});
-  }
-  const char* Pool() const { return reinterpret_cast<const char*>(pool.data()); }
-  const Delta& operator[](uint32_t v) const { return *reinterpret_cast<const Delta*>(Pool() + at[v]); }
-  void Set(uint32_t v, const Delta& d) {
-    at[v] = static_cast<uint32_t>(pool.size() * sizeof(Delta));
-    pool.push_back(d);
-  }
-  void Clear(const std::vector<uint32_t>& written) {
-    for (uint32_t v : written) at[v] = 0;
-    pool.resize(1);
-  }
-  void swap(FrameDeltas& o) {
-    at.swap(o.at);
-    pool.swap(o.pool);
-  }
-};
-FrameDeltas dcur, dprev;
 std::vector<uint32_t> writtenCur, writtenPrev;
-using WordWalks = WalkRails<Lanes>;
-std::vector<WordWalks> wwalks;
 // Per node: the index in wforced of the lanes whose fault sits there and
 // the edges they force (set in those lanes only); entry 0 forces nothing.
 std::vector<uint32_t> forcedAt;
-struct WordForcing {
-  Lanes mask, edge;
-};
-std::vector<WordForcing> wforced;
 
 // The nodes as the words' walk reads them: successors as byte offsets of
 // their slots in wwalks.
@@ -596,127 +521,11 @@ struct WordNode {
   uint16_t literals;  // byte offset of the node's table in LiteralTable (by inversion)
   uint16_t side;      // byte offset of its side in FrameReads (by delayed flag)
 };
-std::vector<WordNode> wnodes;
-
-// A node's literal on the good machine, every lane alike, per inversion
-// and value byte: its edge (v) and where it is unknown (x).
-struct LiteralTable {
-  Delta at[2][256];
-  LiteralTable() {
-    for (uint32_t inv = 0; inv < 2; ++inv)
-      for (uint32_t b = 0; b < 256; ++b) {
-        const unsigned char c = static_cast<unsigned char>(b);
-        at[inv][b] = {Fill(OneRail(c) ^ -static_cast<uint64_t>(inv)), Fill(XRail(c))};
-      }
-  }
-};
-const LiteralTable literalTable;
-
-// What the evaluations of one frame read, set up once for the frame.
-struct FrameReads {
-  // Per delayed flag (0: this frame, 1: the frame before, at the byte
-  // offset WordNode::side): the places and pool of the differences and
-  // the good row.
-  struct Side {
-    const uint32_t* places;
-    const char* pool;
-    const unsigned char* row;
-  };
-  Side sides[2];
-  const WordNode* nodes;
-  const uint32_t* forced;
-  const WordForcing* forcings;
-  WordWalks* walks;
-  FrameReads(const unsigned char* prevRow, const unsigned char* curRow)
-      : sides{{dcur.at.data(), dcur.Pool(), curRow}, {dprev.at.data(), dprev.Pool(), prevRow}},
-        nodes(wnodes.data()),
-        forced(forcedAt.data()),
-        forcings(wforced.data()),
-        walks(wwalks.data()) {}
-};
-
-// Evaluate for a word: the good machine read from the rows of vects.
-// A graph without a fault of the word (`Forced` false) skips the forcing.
-// `unknown` gains the lanes that read an unknown literal.  While no lane
-// does, each lane follows one path and its value is that path's terminal:
-// with `Binary` only the first rail of a slot is computed, and rx is left
-// as it was (the result is right only in lanes that read no unknown).
-template <bool Forced, bool Binary>
-void EvaluateLanes(uint32_t k, const FrameReads& fr, Lanes& rv, Lanes& rx, Lanes& unknown) {
-  const uint32_t beg = Grps[k].g_beg;
-  const WordNode* nodes = fr.nodes + beg;
-  const uint32_t* forced = fr.forced + beg;
-  WordWalks* wk = fr.walks;
-  const char* slots = reinterpret_cast<const char*>(wk);
-  const WordForcing* forcings = fr.forcings;
-  const char* sides = reinterpret_cast<const char*>(fr.sides);
-  const char* literals = reinterpret_cast<const char*>(literalTable.at);
-  WordWalks* out = wk + Grps[k].g_len + 2;
-  for (uint32_t i = Grps[k].g_len; i-- > 0;) {
-    const WordNode& w = nodes[i];
-    --out;
-    const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(sides + w.side);
-    const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
-    const Delta& g = *reinterpret_cast<const Delta*>(literals + w.literals + sizeof(Delta) * sd.row[w.var]);
-    Lanes e = g.v ^ d.v;
-    Lanes x = g.x ^ d.x;
-    if (Forced) {
-      const WordForcing& fc = forcings[forced[i]];
-      e = (e & ~fc.mask) | fc.edge;
-      x = x & ~fc.mask;
-    }
-    unknown = unknown | x;
-    const WordWalks& t1 = *reinterpret_cast<const WordWalks*>(slots + w.off1);
-    const WordWalks& t0 = *reinterpret_cast<const WordWalks*>(slots + w.off0);
-    if (Binary)
-      out->p1 = (e & t1.p1) | (~e & t0.p1);
-    else
-      WalkStep(e, x, t1, t0, *out);
-  }
-  if (Binary)
-    rv = wk[2].p1;
-  else
-    WalkValue(wk[2], rv, rx);
-}
 // Per graph: 1 while a fault of the word being run sits in it.
 std::vector<uint8_t> siteGraph;
 // Per graph: 1 when an active lane read an unknown literal the last time it
 // was evaluated; it is likely to again, so it takes the full walk at once.
 std::vector<uint8_t> unknownGraph;
-
-// Graph k's value in the word's lanes, by the one-rail walk where that is
-// exact (rx clear then).
-template <bool Forced>
-void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& rv, Lanes& rx) {
-  uint8_t& unknownLast = unknownGraph[k];
-  Lanes unknown = Fill(0);
-  rx = Fill(0);
-  if (!unknownLast) {
-    EvaluateLanes<Forced, true>(k, fr, rv, rx, unknown);
-    if (!Any(unknown & active)) return;
-    unknown = Fill(0);
-  }
-  EvaluateLanes<Forced, false>(k, fr, rv, rx, unknown);
-  unknownLast = Any(unknown & active) ? 1 : 0;
-}
-
-// The literal of node n in the word's lanes: its edge e, unknown where x.
-// (EvaluateLanes reads literals the same way, from bases it sets up once
-// per graph: calling this from its loop made the loop 5 % longer.)
-inline void NodeLiteral(const FrameReads& fr, uint32_t n, bool forced, Lanes& e, Lanes& x) {
-  const WordNode& w = fr.nodes[n];
-  const FrameReads::Side& sd = *reinterpret_cast<const FrameReads::Side*>(reinterpret_cast<const char*>(fr.sides) + w.side);
-  const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
-  const Delta& g = *reinterpret_cast<const Delta*>(reinterpret_cast<const char*>(literalTable.at) + w.literals +
-                                                   sizeof(Delta) * sd.row[w.var]);
-  e = g.v ^ d.v;
-  x = g.x ^ d.x;
-  if (forced) {
-    const WordForcing& fc = fr.forcings[fr.forced[n]];
-    e = (e & ~fc.mask) | fc.edge;
-    x = x & ~fc.mask;
-  }
-}
 
 // Graphs small enough to be evaluated without the walk's slots, by shape.
 enum GraphShape : uint8_t {
@@ -735,45 +544,6 @@ GraphShape ShapeOf(uint32_t g) {
   if (first.s1 == 1 && first.s0 == 3) return kOrPair;
   return kWalked;
 }
-
-inline void OneNodeValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
-  Lanes e, x;
-  NodeLiteral(fr, Grps[k].g_beg, forced, e, x);
-  rv = e & ~x;
-  rx = x;
-}
-
-// The walk rule over a pair, the second node's slot worked out in place.
-template <bool AndPair>
-inline void PairValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
-  Lanes e0, x0, e1, x1;
-  NodeLiteral(fr, Grps[k].g_beg, forced, e0, x0);
-  NodeLiteral(fr, Grps[k].g_beg + 1, forced, e1, x1);
-  if (!Any(x0 | x1)) {
-    rv = AndPair ? e0 & e1 : e0 | e1;
-    rx = Fill(0);
-    return;
-  }
-  const WordWalks second{e1 | x1, e1 & ~x1, ~x1};
-  const WordWalks terminal = AndPair ? WordWalks{Fill(0), Fill(0), Fill(kAll)} : WordWalks{Fill(kAll), Fill(kAll), Fill(kAll)};
-  WordWalks top;
-  if (AndPair)
-    WalkStep(e0, x0, second, terminal, top);
-  else
-    WalkStep(e0, x0, terminal, second, top);
-  WalkValue(top, rv, rx);
-}
-
-// A word of faults between runs over spans of frames: the simulated faults
-// in its lanes, those not yet dropped, and its faulty machines at the end of
-// the last frame run, as the differences of the delayed variables (only
-// they are read in the next frame; a graph no difference reaches takes the
-// good value).
-struct FaultWord {
-  std::vector<uint32_t> fault;  // per lane, the index among the simulated faults
-  Lanes active;
-  std::vector<std::pair<uint32_t, Delta>> state;
-};
 
 // The good rows a span of frames reads, at most (about what the cache next
 // to the processor holds).
@@ -992,274 +762,613 @@ struct WordFaults {
   SiteChanges* siteChanges;  // per simulated fault
 };
 
-// Frames from .. to of the faults of `word`, on from the state it holds,
-// which it then holds at the end of frame `to`.
-void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t to) {
-  const uint32_t first = InpCount + ConCount;
-  const uint32_t internal = GrpCount - OutCount;
-  const uint32_t count = static_cast<uint32_t>(word.fault.size());
-  Lanes& active = word.active;
-  // A fault's site, so that its graph is due only in frames where the fault
-  // changes its value.
-  struct Site {
-    uint32_t graph, lane, node, edge, fault;
-  };
-  std::vector<Site> sites;
-  sites.reserve(count);
-  uint32_t siteGraphOf[kFaultWordLanes];  // per lane, its site's graph
-  wforced.assign(1, {Fill(0), Fill(0)});
-  for (uint32_t i = 0; i < count; ++i) {
-    const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
-    if (!Bit(active, i)) continue;
-    uint32_t& at = forcedAt[f.node];
-    if (at == 0) {
-      at = static_cast<uint32_t>(wforced.size());
-      wforced.push_back({Fill(0), Fill(0)});
-    }
-    SetBit(wforced[at].mask, i);
-    if (f.forced_edge) SetBit(wforced[at].edge, i);
-    siteGraph[f.graph] = 1;
-    sites.push_back({f.graph, i, f.node, f.forced_edge, word.fault[i]});
-    siteGraphOf[i] = f.graph;
+// The fault-parallel form's words: kBits faults at once, one lane each, in
+// one vector register: 128 lanes with the common target's own (SSE2), 256
+// with AVX2 and 512 with AVX-512 where the processor has them.  A wider
+// word evaluates a graph once for more faults; every width gives the same
+// results, lanes being independent.
+template <uint32_t kBits>
+struct alignas(kBits / 8) LaneWord {
+  typedef uint64_t Vec __attribute__((vector_size(kBits / 8)));
+  static constexpr uint32_t kCount = kBits;
+  Vec p;
+};
+#define LANES_OP(op)                                                                \
+  template <uint32_t B>                                                             \
+  WORD_INLINE LaneWord<B> operator op(const LaneWord<B>& a, const LaneWord<B>& b) { \
+    return {a.p op b.p};                                                            \
   }
-  // Where the fault, on the good machine's inputs, leaves its graph's value
-  // as it is, its lane there equals the good machine unless it reads a
-  // difference, and a difference makes the graph due anyway.  So a site's
-  // graph is due only in the frames in which the fault, on the good
-  // inputs, changes it: those frames are found 64 at a time, one a lane
-  // (the last block a fault's span touched is kept: the next span starts
-  // in it), and per frame of the span the lanes whose site is due.
-  std::vector<Lanes> siteDue(to - from + 1, Fill(0));
-  frameStamp += 2;  // no faulty value matches: every read is a good one
-  for (uint32_t block = from / 64; block <= to / 64; ++block) {
-    const FrameBlocks::Good good = wf.blocks->At(block);
-    const uint32_t lo = std::max(from, 64 * block) - 64 * block, hi = std::min(to, 64 * block + 63) - 64 * block;
-    const uint64_t span = (kAll >> (63 - hi)) & (kAll << lo);
-    for (size_t i = 0; i < sites.size(); ++i) {
-      const Site& st = sites[i];
-      SiteChanges& kept = wf.siteChanges[st.fault];
-      if (kept.block != block + 1) {
-        const LaneNode& w = lnodes[st.node];
-        uint64_t v, x;
-        good.Read(w.delayed, w.var, v, x);
-        const uint64_t e = v ^ -static_cast<uint64_t>(w.inv);
-        kept = {block + 1, 0};
-        // A node binary on the forced edge in every frame changes nothing.
-        if (~(~x & (st.edge ? e : ~e))) {
-          uint64_t rv, rx, gv, gx;
-          Evaluate(st.graph, good, rv, rx, OneForcing{st.node, st.edge ? kAll : 0});
-          good.Read(0, first + st.graph, gv, gx);
-          kept.frames = (rv ^ gv) | (rx ^ gx);
-        }
-      }
-      for (uint64_t d = kept.frames & span; d != 0; d &= d - 1)
-        SetBit(siteDue[64 * block + static_cast<uint32_t>(__builtin_ctzll(d)) - from], st.lane);
-    }
-  }
-  // Stamps left by the last run match no frame of this one.
-  frameStamp += 2;
-  nextList.clear();
-  for (const auto& [v, d] : word.state) {
-    dprev.Set(v, d);
-    writtenPrev.push_back(v);
-    for (uint32_t r : nextgrps[v - first])
-      if (nextMark[r] != frameStamp) {
-        nextMark[r] = frameStamp;
-        nextList.push_back(r);
-      }
-  }
-  word.state.clear();
-  uint32_t last = from - 1;  // the last frame run
-  uint64_t evaluations = 0;
-  for (uint32_t j = from; j <= to && Any(active); last = j++) {
-    ++frameStamp;
-    cursor = static_cast<uint32_t>(due.size());
-    const unsigned char* prevRow = vects[j - 1].data();
-    const unsigned char* curRow = vects[j].data();
-    const Lanes fire = siteDue[j - from] & active;
-    for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
-      for (uint64_t d = Half(fire, h); d != 0; d &= d - 1)
-        SetDue(siteGraphOf[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]);
-    for (uint32_t g : nextList) SetDue(g);
-    nextList.clear();
-    const FrameReads reads(prevRow, curRow);
-    while (pending > 0) {
-      const uint32_t k = TakeDue();
-      Lanes rv, rx;
-      switch (graphShape[k]) {
-        case kOneNode:
-          OneNodeValue(k, reads, siteGraph[k], rv, rx);
-          break;
-        case kAndPair:
-          PairValue<true>(k, reads, siteGraph[k], rv, rx);
-          break;
-        case kOrPair:
-          PairValue<false>(k, reads, siteGraph[k], rv, rx);
-          break;
-        default:
-          if (siteGraph[k])
-            EvaluateWord<true>(k, reads, active, rv, rx);
-          else
-            EvaluateWord<false>(k, reads, active, rv, rx);
-      }
-      ++evaluations;
-      const uint32_t col = first + k;
-      const Delta& good = literalTable.at[0][curRow[col]];
-      const Lanes &gv = good.v, &gx = good.x;
-      const Lanes diff = ((rv ^ gv) | (rx ^ gx)) & active;
-      if (!Any(diff)) continue;
-      if (k < internal) {
-        dcur.Set(col, {(rv ^ gv) & diff, (rx ^ gx) & diff});
-        writtenCur.push_back(col);
-        const uint32_t* r = wf.readers + wf.readersAt[k];
-        const uint32_t* end = wf.readers + wf.readersAt[k + 1];
-        if (!wf.delayedGraph[k]) {
-          for (; r != end; ++r) SetDue(*r);
-        } else {
-          for (; r != end; ++r)
-            if (nextMark[*r] != frameStamp) {
-              nextMark[*r] = frameStamp;
-              nextList.push_back(*r);
-            }
-        }
-        continue;
-      }
-      const Lanes det = diff & ~rx & ~gx;
-      if (!Any(det)) continue;
-      last_vector = std::max(last_vector, j);
-      if (!NoDrop) active = active & ~det;
-      for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
-        for (uint64_t d = Half(det, h); d != 0; d &= d - 1) {
-          const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
-          wf.detected[c] = 1;
-          if (!NoDrop) continue;
-          char* marks = ftable[j].data();
-          for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
-            const char s = wf.members[e].stuck;
-            char& m = marks[wf.members[e].node];
-            if ((m == '0' || m == '1') && m != s)
-              m = '&';
-            else if (m != '&')
-              m = s;
-          }
-        }
-    }
-    dcur.swap(dprev);
-    writtenCur.swap(writtenPrev);
-    dcur.Clear(writtenCur);
-    writtenCur.clear();
-  }
-  nextList.clear();
-  // A lane whose machine is no more defined than the good one, its fault's
-  // graph giving no other binary value after this frame, is not detected
-  // again.
-  if (Any(active)) {
-    Lanes stronger = Fill(0);  // more defined somewhere
-    const unsigned char* row = vects[last].data();
-    for (uint32_t v : writtenPrev)
-      if (Vars[v].v_flags & VF_DELAYED) {
-        const Delta& d = dprev[v];
-        stronger = stronger | ((d.v | d.x) & ~(Fill(XRail(row[v])) ^ d.x));
-      }
-    const Lanes weaker = active & ~stronger;
-    for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
-      for (uint64_t d = Half(weaker, h); d != 0; d &= d - 1) {
-        const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
-        if (wf.lastStrong[word.fault[i]] <= last) ClearBit(active, i);
-      }
-    // The lanes whose machine differs from the good one: each one's share
-    // of the word's differences.
-    std::vector<uint32_t> own(kFaultWordLanes, 0);
-    uint64_t differences = 0;
-    for (uint32_t v : writtenPrev)
-      if (Vars[v].v_flags & VF_DELAYED)
-        for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h)
-          for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
-            ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
-            ++differences;
-          }
-    // StaysUnobserved pays where such a lane keeps its word busy: it is
-    // tried for a lane with a quarter of the differences or more (not for a
-    // fault detected already, kept on by -nodrop: its machine reaches an
-    // output), and may take a third of what the word would cost over the
-    // frames left, at this span's rate, times the lane's share.
-    const uint64_t projected = evaluations * (wf.frames - last) / (last + 1 - from);
-    std::vector<std::pair<uint32_t, Rail>> state;
-    for (uint32_t h = 0; h < kFaultWordLanes / 64 && last < wf.frames; ++h)
-      for (uint64_t d = Half(active, h); d != 0; d &= d - 1) {
-        const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
-        const uint32_t c = word.fault[i];
-        if (4 * own[i] < differences || own[i] == 0 || wf.detected[c] || wf.lastStrong[c] == UINT32_MAX ||
-            wf.unobservedAfter[c] > last)
-          continue;
-        state.clear();
-        for (uint32_t v : writtenPrev) {
-          const Delta& dv = dprev[v];
-          if (!(Vars[v].v_flags & VF_DELAYED) || !(Bit(dv.v, i) || Bit(dv.x, i))) continue;
-          const uint64_t one = (OneRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.v, i))) & 1;
-          const uint64_t unknown = (XRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.x, i))) & 1;
-          state.push_back({v, {-one, -unknown}});
-        }
-        const uint64_t budget = projected * own[i] / (3 * differences);
-        if (StaysUnobserved((*wf.list)[(*wf.at)[c]], state, last, wf.frames, *wf.blocks, *wf.track, budget)) {
-          ClearBit(active, i);
-        } else {
-          // Tried again after twice as many frames as the last time.
-          wf.unobservedWait[c] = std::max(2 * wf.unobservedWait[c], last + 1 - from);
-          wf.unobservedAfter[c] = last + wf.unobservedWait[c];
-        }
-      }
-  }
-  for (uint32_t v : writtenPrev) {
-    const Delta& d = dprev[v];
-    if (Vars[v].v_flags & VF_DELAYED) {
-      const Delta kept{d.v & active, d.x & active};
-      if (Any(kept.v | kept.x)) word.state.push_back({v, kept});
-    }
-  }
-  dprev.Clear(writtenPrev);
-  writtenPrev.clear();
-  for (uint32_t i = 0; i < count; ++i) {
-    const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
-    forcedAt[f.node] = 0;
-    siteGraph[f.graph] = 0;
-  }
+LANES_OP(&)
+LANES_OP(|)
+LANES_OP(^)
+#undef LANES_OP
+template <uint32_t B>
+WORD_INLINE LaneWord<B> operator~(const LaneWord<B>& a) {
+  return {~a.p};
+}
+template <uint32_t B>
+WORD_INLINE bool Any(const LaneWord<B>& a) {
+  uint64_t r = 0;
+  for (uint32_t i = 0; i < B / 64; ++i) r |= a.p[i];
+  return r != 0;
+}
+template <uint32_t B>
+WORD_INLINE uint64_t Half(const LaneWord<B>& a, uint32_t h) {
+  return a.p[h];
+}
+template <uint32_t B>
+WORD_INLINE bool Bit(const LaneWord<B>& a, uint32_t lane) {
+  return (a.p[lane >> 6] >> (lane & 63)) & 1;
+}
+template <uint32_t B>
+WORD_INLINE void SetBit(LaneWord<B>& a, uint32_t lane) {
+  a.p[lane >> 6] |= uint64_t(1) << (lane & 63);
+}
+template <uint32_t B>
+WORD_INLINE void ClearBit(LaneWord<B>& a, uint32_t lane) {
+  a.p[lane >> 6] &= ~(uint64_t(1) << (lane & 63));
 }
 
-// The faults still active in `words`, in their order, packed into as few
-// words as they fill, each lane with its faulty machine.
-void PackWords(std::vector<FaultWord>& words) {
-  std::vector<FaultWord> packed;
-  std::vector<uint32_t> entry(VarCount, kNone);  // per variable, its place in the new word's state
-  auto close = [&]() {
-    if (!packed.empty())
-      for (const auto& e : packed.back().state) entry[e.first] = kNone;
+// The fault-parallel form for words of one width (Lanes, a LaneWord).
+template <class Lanes>
+struct WordSim {
+  static constexpr uint32_t kWidth = Lanes::kCount;
+  static WORD_INLINE Lanes Fill(uint64_t w) { return {typename Lanes::Vec{} + w}; }
+
+  // The faulty machines of a word, per variable, as their difference from
+  // the good machine's rails (zero where a lane equals the good value), so a
+  // read needs no test: of this frame and of the frame before, each with the
+  // variables written in it (cleared before it is used again).
+  struct Delta {
+    Lanes v, x;
   };
-  for (const FaultWord& w : words)
-    for (uint32_t i = 0; i < w.fault.size(); ++i) {
-      if (!Bit(w.active, i)) continue;
-      if (packed.empty() || packed.back().fault.size() == kFaultWordLanes) {
-        close();
-        packed.push_back({{}, Fill(0), {}});
-      }
-      FaultWord& p = packed.back();
-      const uint32_t lane = static_cast<uint32_t>(p.fault.size());
-      p.fault.push_back(w.fault[i]);
-      SetBit(p.active, lane);
-      for (const auto& [v, d] : w.state) {
-        const bool one = Bit(d.v, i), unknown = Bit(d.x, i);
-        if (!one && !unknown) continue;
-        if (entry[v] == kNone) {
-          entry[v] = static_cast<uint32_t>(p.state.size());
-          p.state.push_back({v, {Fill(0), Fill(0)}});
+  // Per variable a place in a pool of the differences written (its byte
+  // offset; place 0 holds none), so that reads stay among the few entries
+  // written.
+  struct FrameDeltas {
+    std::vector<uint32_t> at;
+    std::vector<Delta> pool;  // room for every variable: it never moves
+    void Reset(uint32_t vars) {
+      at.assign(vars, 0);
+      pool.reserve(size_t(vars) + 1);
+      pool.assign(1, Delta{Fill(0), Fill(0)});
+    }
+    WORD_INLINE const char* Pool() const { return reinterpret_cast<const char*>(pool.data()); }
+    WORD_INLINE const Delta& operator[](uint32_t v) const { return *reinterpret_cast<const Delta*>(Pool() + at[v]); }
+    WORD_INLINE void Set(uint32_t v, const Delta& d) {
+      at[v] = static_cast<uint32_t>(pool.size() * sizeof(Delta));
+      pool.push_back(d);
+    }
+    WORD_INLINE void Clear(const std::vector<uint32_t>& written) {
+      for (uint32_t v : written) at[v] = 0;
+      pool.resize(1);
+    }
+    WORD_INLINE void swap(FrameDeltas& o) {
+      at.swap(o.at);
+      pool.swap(o.pool);
+    }
+  };
+  static inline FrameDeltas dcur, dprev;
+  using WordWalks = WalkRails<Lanes>;
+  static inline std::vector<WordWalks> wwalks;
+  struct WordForcing {
+    Lanes mask, edge;
+  };
+  static inline std::vector<WordForcing> wforced;
+  static inline std::vector<WordNode> wnodes;
+
+  // A node's literal on the good machine, every lane alike, per inversion
+  // and value byte: its edge (v) and where it is unknown (x).
+  struct LiteralTable {
+    Delta at[2][256];
+    LiteralTable() {
+      for (uint32_t inv = 0; inv < 2; ++inv)
+        for (uint32_t b = 0; b < 256; ++b) {
+          const unsigned char c = static_cast<unsigned char>(b);
+          at[inv][b] = {Fill(OneRail(c) ^ -static_cast<uint64_t>(inv)), Fill(XRail(c))};
         }
-        Delta& nd = p.state[entry[v]].second;
-        if (one) SetBit(nd.v, lane);
-        if (unknown) SetBit(nd.x, lane);
+    }
+  };
+  static inline const LiteralTable literalTable{};
+
+  // What the evaluations of one frame read, set up once for the frame.
+  struct FrameReads {
+    // Per delayed flag (0: this frame, 1: the frame before, at the byte
+    // offset WordNode::side): the places and pool of the differences and
+    // the good row.
+    struct Side {
+      const uint32_t* places;
+      const char* pool;
+      const unsigned char* row;
+    };
+    Side sides[2];
+    const WordNode* nodes;
+    const uint32_t* forced;
+    const WordForcing* forcings;
+    WordWalks* walks;
+    WORD_INLINE FrameReads(const unsigned char* prevRow, const unsigned char* curRow)
+        : sides{{dcur.at.data(), dcur.Pool(), curRow}, {dprev.at.data(), dprev.Pool(), prevRow}},
+          nodes(wnodes.data()),
+          forced(forcedAt.data()),
+          forcings(wforced.data()),
+          walks(wwalks.data()) {}
+  };
+
+  // Evaluate for a word: the good machine read from the rows of vects.
+  // A graph without a fault of the word (`Forced` false) skips the forcing.
+  // `unknown` gains the lanes that read an unknown literal.  While no lane
+  // does, each lane follows one path and its value is that path's terminal:
+  // with `Binary` only the first rail of a slot is computed, and rx is left
+  // as it was (the result is right only in lanes that read no unknown).
+  template <bool Forced, bool Binary>
+  static WORD_INLINE void EvaluateLanes(uint32_t k, const FrameReads& fr, Lanes& rv, Lanes& rx, Lanes& unknown) {
+    const uint32_t beg = Grps[k].g_beg;
+    const WordNode* nodes = fr.nodes + beg;
+    const uint32_t* forced = fr.forced + beg;
+    WordWalks* wk = fr.walks;
+    const char* slots = reinterpret_cast<const char*>(wk);
+    const WordForcing* forcings = fr.forcings;
+    const char* sides = reinterpret_cast<const char*>(fr.sides);
+    const char* literals = reinterpret_cast<const char*>(literalTable.at);
+    WordWalks* out = wk + Grps[k].g_len + 2;
+    for (uint32_t i = Grps[k].g_len; i-- > 0;) {
+      const WordNode& w = nodes[i];
+      --out;
+      const typename FrameReads::Side& sd = *reinterpret_cast<const typename FrameReads::Side*>(sides + w.side);
+      const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
+      const Delta& g = *reinterpret_cast<const Delta*>(literals + w.literals + sizeof(Delta) * sd.row[w.var]);
+      Lanes e = g.v ^ d.v;
+      Lanes x = g.x ^ d.x;
+      if (Forced) {
+        const WordForcing& fc = forcings[forced[i]];
+        e = (e & ~fc.mask) | fc.edge;
+        x = x & ~fc.mask;
+      }
+      unknown = unknown | x;
+      const WordWalks& t1 = *reinterpret_cast<const WordWalks*>(slots + w.off1);
+      const WordWalks& t0 = *reinterpret_cast<const WordWalks*>(slots + w.off0);
+      if (Binary)
+        out->p1 = (e & t1.p1) | (~e & t0.p1);
+      else
+        WalkStep(e, x, t1, t0, *out);
+    }
+    if (Binary)
+      rv = wk[2].p1;
+    else
+      WalkValue(wk[2], rv, rx);
+  }
+
+  // Graph k's value in the word's lanes, by the one-rail walk where that is
+  // exact (rx clear then).
+  template <bool Forced>
+  static WORD_INLINE void EvaluateWord(uint32_t k, const FrameReads& fr, const Lanes& active, Lanes& rv, Lanes& rx) {
+    uint8_t& unknownLast = unknownGraph[k];
+    Lanes unknown = Fill(0);
+    rx = Fill(0);
+    if (!unknownLast) {
+      EvaluateLanes<Forced, true>(k, fr, rv, rx, unknown);
+      if (!Any(unknown & active)) return;
+      unknown = Fill(0);
+    }
+    EvaluateLanes<Forced, false>(k, fr, rv, rx, unknown);
+    unknownLast = Any(unknown & active) ? 1 : 0;
+  }
+
+  // The literal of node n in the word's lanes: its edge e, unknown where x.
+  // (EvaluateLanes reads literals the same way, from bases it sets up once
+  // per graph: calling this from its loop made the loop 5 % longer.)
+  static WORD_INLINE void NodeLiteral(const FrameReads& fr, uint32_t n, bool forced, Lanes& e, Lanes& x) {
+    const WordNode& w = fr.nodes[n];
+    const typename FrameReads::Side& sd =
+        *reinterpret_cast<const typename FrameReads::Side*>(reinterpret_cast<const char*>(fr.sides) + w.side);
+    const Delta& d = *reinterpret_cast<const Delta*>(sd.pool + sd.places[w.var]);
+    const Delta& g = *reinterpret_cast<const Delta*>(reinterpret_cast<const char*>(literalTable.at) + w.literals +
+                                                     sizeof(Delta) * sd.row[w.var]);
+    e = g.v ^ d.v;
+    x = g.x ^ d.x;
+    if (forced) {
+      const WordForcing& fc = fr.forcings[fr.forced[n]];
+      e = (e & ~fc.mask) | fc.edge;
+      x = x & ~fc.mask;
+    }
+  }
+
+  static WORD_INLINE void OneNodeValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
+    Lanes e, x;
+    NodeLiteral(fr, Grps[k].g_beg, forced, e, x);
+    rv = e & ~x;
+    rx = x;
+  }
+
+  // The walk rule over a pair, the second node's slot worked out in place.
+  template <bool AndPair>
+  static WORD_INLINE void PairValue(uint32_t k, const FrameReads& fr, bool forced, Lanes& rv, Lanes& rx) {
+    Lanes e0, x0, e1, x1;
+    NodeLiteral(fr, Grps[k].g_beg, forced, e0, x0);
+    NodeLiteral(fr, Grps[k].g_beg + 1, forced, e1, x1);
+    if (!Any(x0 | x1)) {
+      rv = AndPair ? e0 & e1 : e0 | e1;
+      rx = Fill(0);
+      return;
+    }
+    const WordWalks second{e1 | x1, e1 & ~x1, ~x1};
+    const WordWalks terminal =
+        AndPair ? WordWalks{Fill(0), Fill(0), Fill(kAll)} : WordWalks{Fill(kAll), Fill(kAll), Fill(kAll)};
+    WordWalks top;
+    if (AndPair)
+      WalkStep(e0, x0, second, terminal, top);
+    else
+      WalkStep(e0, x0, terminal, second, top);
+    WalkValue(top, rv, rx);
+  }
+
+  // A word of faults between runs over spans of frames: the simulated faults
+  // in its lanes, those not yet dropped, and its faulty machines at the end of
+  // the last frame run, as the differences of the delayed variables (only
+  // they are read in the next frame; a graph no difference reaches takes the
+  // good value).
+  struct FaultWord {
+    std::vector<uint32_t> fault;  // per lane, the index among the simulated faults
+    Lanes active;
+    std::vector<std::pair<uint32_t, Delta>> state;
+  };
+
+  // Frames from .. to of the faults of `word`, on from the state it holds,
+  // which it then holds at the end of frame `to`.
+  static WORD_INLINE void RunFaultWord(FaultWord& word, const WordFaults& wf, uint32_t from, uint32_t to) {
+    const uint32_t first = InpCount + ConCount;
+    const uint32_t internal = GrpCount - OutCount;
+    const uint32_t count = static_cast<uint32_t>(word.fault.size());
+    Lanes& active = word.active;
+    // A fault's site, so that its graph is due only in frames where the fault
+    // changes its value.
+    struct Site {
+      uint32_t graph, lane, node, edge, fault;
+    };
+    std::vector<Site> sites;
+    sites.reserve(count);
+    uint32_t siteGraphOf[kWidth];  // per lane, its site's graph
+    wforced.assign(1, {Fill(0), Fill(0)});
+    for (uint32_t i = 0; i < count; ++i) {
+      const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
+      if (!Bit(active, i)) continue;
+      uint32_t& at = forcedAt[f.node];
+      if (at == 0) {
+        at = static_cast<uint32_t>(wforced.size());
+        wforced.push_back({Fill(0), Fill(0)});
+      }
+      SetBit(wforced[at].mask, i);
+      if (f.forced_edge) SetBit(wforced[at].edge, i);
+      siteGraph[f.graph] = 1;
+      sites.push_back({f.graph, i, f.node, f.forced_edge, word.fault[i]});
+      siteGraphOf[i] = f.graph;
+    }
+    // Where the fault, on the good machine's inputs, leaves its graph's value
+    // as it is, its lane there equals the good machine unless it reads a
+    // difference, and a difference makes the graph due anyway.  So a site's
+    // graph is due only in the frames in which the fault, on the good
+    // inputs, changes it: those frames are found 64 at a time, one a lane
+    // (the last block a fault's span touched is kept: the next span starts
+    // in it), and per frame of the span the lanes whose site is due.
+    std::vector<Lanes> siteDue(to - from + 1, Fill(0));
+    frameStamp += 2;  // no faulty value matches: every read is a good one
+    for (uint32_t block = from / 64; block <= to / 64; ++block) {
+      const FrameBlocks::Good good = wf.blocks->At(block);
+      const uint32_t lo = std::max(from, 64 * block) - 64 * block, hi = std::min(to, 64 * block + 63) - 64 * block;
+      const uint64_t span = (kAll >> (63 - hi)) & (kAll << lo);
+      for (size_t i = 0; i < sites.size(); ++i) {
+        const Site& st = sites[i];
+        SiteChanges& kept = wf.siteChanges[st.fault];
+        if (kept.block != block + 1) {
+          const LaneNode& w = lnodes[st.node];
+          uint64_t v, x;
+          good.Read(w.delayed, w.var, v, x);
+          const uint64_t e = v ^ -static_cast<uint64_t>(w.inv);
+          kept = {block + 1, 0};
+          // A node binary on the forced edge in every frame changes nothing.
+          if (~(~x & (st.edge ? e : ~e))) {
+            uint64_t rv, rx, gv, gx;
+            Evaluate(st.graph, good, rv, rx, OneForcing{st.node, st.edge ? kAll : 0});
+            good.Read(0, first + st.graph, gv, gx);
+            kept.frames = (rv ^ gv) | (rx ^ gx);
+          }
+        }
+        for (uint64_t d = kept.frames & span; d != 0; d &= d - 1)
+          SetBit(siteDue[64 * block + static_cast<uint32_t>(__builtin_ctzll(d)) - from], st.lane);
       }
     }
-  close();
-  words.swap(packed);
+    // Stamps left by the last run match no frame of this one.
+    frameStamp += 2;
+    nextList.clear();
+    for (const auto& [v, d] : word.state) {
+      dprev.Set(v, d);
+      writtenPrev.push_back(v);
+      for (uint32_t r : nextgrps[v - first])
+        if (nextMark[r] != frameStamp) {
+          nextMark[r] = frameStamp;
+          nextList.push_back(r);
+        }
+    }
+    word.state.clear();
+    uint32_t last = from - 1;  // the last frame run
+    uint64_t evaluations = 0;
+    for (uint32_t j = from; j <= to && Any(active); last = j++) {
+      ++frameStamp;
+      cursor = static_cast<uint32_t>(due.size());
+      const unsigned char* prevRow = vects[j - 1].data();
+      const unsigned char* curRow = vects[j].data();
+      const Lanes fire = siteDue[j - from] & active;
+      for (uint32_t h = 0; h < kWidth / 64; ++h)
+        for (uint64_t d = Half(fire, h); d != 0; d &= d - 1)
+          SetDue(siteGraphOf[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]);
+      for (uint32_t g : nextList) SetDue(g);
+      nextList.clear();
+      const FrameReads reads(prevRow, curRow);
+      while (pending > 0) {
+        const uint32_t k = TakeDue();
+        Lanes rv, rx;
+        switch (graphShape[k]) {
+          case kOneNode:
+            OneNodeValue(k, reads, siteGraph[k], rv, rx);
+            break;
+          case kAndPair:
+            PairValue<true>(k, reads, siteGraph[k], rv, rx);
+            break;
+          case kOrPair:
+            PairValue<false>(k, reads, siteGraph[k], rv, rx);
+            break;
+          default:
+            if (siteGraph[k])
+              EvaluateWord<true>(k, reads, active, rv, rx);
+            else
+              EvaluateWord<false>(k, reads, active, rv, rx);
+        }
+        ++evaluations;
+        const uint32_t col = first + k;
+        const Delta& good = literalTable.at[0][curRow[col]];
+        const Lanes &gv = good.v, &gx = good.x;
+        const Lanes diff = ((rv ^ gv) | (rx ^ gx)) & active;
+        if (!Any(diff)) continue;
+        if (k < internal) {
+          dcur.Set(col, {(rv ^ gv) & diff, (rx ^ gx) & diff});
+          writtenCur.push_back(col);
+          const uint32_t* r = wf.readers + wf.readersAt[k];
+          const uint32_t* end = wf.readers + wf.readersAt[k + 1];
+          if (!wf.delayedGraph[k]) {
+            for (; r != end; ++r) SetDue(*r);
+          } else {
+            for (; r != end; ++r)
+              if (nextMark[*r] != frameStamp) {
+                nextMark[*r] = frameStamp;
+                nextList.push_back(*r);
+              }
+          }
+          continue;
+        }
+        const Lanes det = diff & ~rx & ~gx;
+        if (!Any(det)) continue;
+        last_vector = std::max(last_vector, j);
+        if (!NoDrop) active = active & ~det;
+        for (uint32_t h = 0; h < kWidth / 64; ++h)
+          for (uint64_t d = Half(det, h); d != 0; d &= d - 1) {
+            const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
+            wf.detected[c] = 1;
+            if (!NoDrop) continue;
+            char* marks = ftable[j].data();
+            for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
+              const char s = wf.members[e].stuck;
+              char& m = marks[wf.members[e].node];
+              if ((m == '0' || m == '1') && m != s)
+                m = '&';
+              else if (m != '&')
+                m = s;
+            }
+          }
+      }
+      dcur.swap(dprev);
+      writtenCur.swap(writtenPrev);
+      dcur.Clear(writtenCur);
+      writtenCur.clear();
+    }
+    nextList.clear();
+    // A lane whose machine is no more defined than the good one, its fault's
+    // graph giving no other binary value after this frame, is not detected
+    // again.
+    if (Any(active)) {
+      Lanes stronger = Fill(0);  // more defined somewhere
+      const unsigned char* row = vects[last].data();
+      for (uint32_t v : writtenPrev)
+        if (Vars[v].v_flags & VF_DELAYED) {
+          const Delta& d = dprev[v];
+          stronger = stronger | ((d.v | d.x) & ~(Fill(XRail(row[v])) ^ d.x));
+        }
+      const Lanes weaker = active & ~stronger;
+      for (uint32_t h = 0; h < kWidth / 64; ++h)
+        for (uint64_t d = Half(weaker, h); d != 0; d &= d - 1) {
+          const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
+          if (wf.lastStrong[word.fault[i]] <= last) ClearBit(active, i);
+        }
+      // The lanes whose machine differs from the good one: each one's share
+      // of the word's differences.
+      std::vector<uint32_t> own(kWidth, 0);
+      uint64_t differences = 0;
+      for (uint32_t v : writtenPrev)
+        if (Vars[v].v_flags & VF_DELAYED)
+          for (uint32_t h = 0; h < kWidth / 64; ++h)
+            for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
+              ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
+              ++differences;
+            }
+      // StaysUnobserved pays where such a lane keeps its word busy: it is
+      // tried for a lane with a quarter of the differences or more (not for a
+      // fault detected already, kept on by -nodrop: its machine reaches an
+      // output), and may take a third of what the word would cost over the
+      // frames left, at this span's rate, times the lane's share.
+      const uint64_t projected = evaluations * (wf.frames - last) / (last + 1 - from);
+      std::vector<std::pair<uint32_t, Rail>> state;
+      for (uint32_t h = 0; h < kWidth / 64 && last < wf.frames; ++h)
+        for (uint64_t d = Half(active, h); d != 0; d &= d - 1) {
+          const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
+          const uint32_t c = word.fault[i];
+          if (4 * own[i] < differences || own[i] == 0 || wf.detected[c] || wf.lastStrong[c] == UINT32_MAX ||
+              wf.unobservedAfter[c] > last)
+            continue;
+          state.clear();
+          for (uint32_t v : writtenPrev) {
+            const Delta& dv = dprev[v];
+            if (!(Vars[v].v_flags & VF_DELAYED) || !(Bit(dv.v, i) || Bit(dv.x, i))) continue;
+            const uint64_t one = (OneRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.v, i))) & 1;
+            const uint64_t unknown = (XRail(row[v]) ^ -static_cast<uint64_t>(Bit(dv.x, i))) & 1;
+            state.push_back({v, {-one, -unknown}});
+          }
+          const uint64_t budget = projected * own[i] / (3 * differences);
+          if (StaysUnobserved((*wf.list)[(*wf.at)[c]], state, last, wf.frames, *wf.blocks, *wf.track, budget)) {
+            ClearBit(active, i);
+          } else {
+            // Tried again after twice as many frames as the last time.
+            wf.unobservedWait[c] = std::max(2 * wf.unobservedWait[c], last + 1 - from);
+            wf.unobservedAfter[c] = last + wf.unobservedWait[c];
+          }
+        }
+    }
+    for (uint32_t v : writtenPrev) {
+      const Delta& d = dprev[v];
+      if (Vars[v].v_flags & VF_DELAYED) {
+        const Delta kept{d.v & active, d.x & active};
+        if (Any(kept.v | kept.x)) word.state.push_back({v, kept});
+      }
+    }
+    dprev.Clear(writtenPrev);
+    writtenPrev.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+      const SeqFault& f = (*wf.list)[(*wf.at)[word.fault[i]]];
+      forcedAt[f.node] = 0;
+      siteGraph[f.graph] = 0;
+    }
+  }
+
+  // The faults still active in `words`, in their order, packed into as few
+  // words as they fill, each lane with its faulty machine.
+  static WORD_INLINE void PackWords(std::vector<FaultWord>& words) {
+    std::vector<FaultWord> packed;
+    std::vector<uint32_t> entry(VarCount, kNone);  // per variable, its place in the new word's state
+    auto close = [&]() {
+      if (!packed.empty())
+        for (const auto& e : packed.back().state) entry[e.first] = kNone;
+    };
+    for (const FaultWord& w : words)
+      for (uint32_t i = 0; i < w.fault.size(); ++i) {
+        if (!Bit(w.active, i)) continue;
+        if (packed.empty() || packed.back().fault.size() == kWidth) {
+          close();
+          packed.push_back({{}, Fill(0), {}});
+        }
+        FaultWord& p = packed.back();
+        const uint32_t lane = static_cast<uint32_t>(p.fault.size());
+        p.fault.push_back(w.fault[i]);
+        SetBit(p.active, lane);
+        for (const auto& [v, d] : w.state) {
+          const bool one = Bit(d.v, i), unknown = Bit(d.x, i);
+          if (!one && !unknown) continue;
+          if (entry[v] == kNone) {
+            entry[v] = static_cast<uint32_t>(p.state.size());
+            p.state.push_back({v, {Fill(0), Fill(0)}});
+          }
+          Delta& nd = p.state[entry[v]].second;
+          if (one) SetBit(nd.v, lane);
+          if (unknown) SetBit(nd.x, lane);
+        }
+      }
+    close();
+    words.swap(packed);
+  }
+
+  // Every simulated fault of `wf` (`simulated` of them, in their order) over
+  // every frame, in words of kWidth faults.
+  static WORD_INLINE void Run(const WordFaults& wf, uint32_t simulated) {
+    uint32_t maxLen = 1;
+    for (uint32_t g = 0; g < GrpCount; ++g) maxLen = std::max(maxLen, Grps[g].g_len);
+    if (wwalks.size() < maxLen + 2) {
+      wwalks.assign(maxLen + 2, WordWalks{Fill(0), Fill(0), Fill(kAll)});
+      wwalks[1] = {Fill(kAll), Fill(kAll), Fill(kAll)};  // the terminal 1; slot 0 is the terminal 0
+    }
+    if (dcur.at.size() != VarCount) {
+      dcur.Reset(VarCount);
+      dprev.Reset(VarCount);
+    }
+    wnodes.resize(NodCount);
+    for (uint32_t n = 0; n < NodCount; ++n) {
+      const LaneNode& w = lnodes[n];
+      wnodes[n] = {w.var, static_cast<uint32_t>(w.s0 * sizeof(WordWalks)),
+                   static_cast<uint32_t>(w.s1 * sizeof(WordWalks)),
+                   static_cast<uint16_t>(w.inv * sizeof(LiteralTable::at[0])),
+                   static_cast<uint16_t>(w.delayed * sizeof(typename FrameReads::Side))};
+    }
+    std::vector<FaultWord> words;
+    for (uint32_t a = 0; a < simulated; a += kWidth) {
+      FaultWord w{{}, Fill(0), {}};
+      for (uint32_t c = a; c < simulated && c < a + kWidth; ++c) {
+        SetBit(w.active, c - a);
+        w.fault.push_back(c);
+      }
+      words.push_back(std::move(w));
+    }
+    // Every word runs a span of frames before the next one does, so the good
+    // machine of those frames is still at hand in the cache; between spans
+    // the faults left (when some were dropped) fill fewer words.
+    const size_t rowBytes = VarCount;
+    const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
+    // The first spans are short: most faults that are detected at all are
+    // detected early, and those whose machines differ the most are tried
+    // for StaysUnobserved early, before the words are packed anew.
+    uint32_t length = std::min<uint32_t>(span, 16);
+    for (uint32_t from = 1; from <= wf.frames && !words.empty(); from += length, length = std::min(span, 2 * length)) {
+      const uint32_t to = std::min(wf.frames, from + length - 1);
+      for (FaultWord& w : words)
+        if (Any(w.active)) RunFaultWord(w, wf, from, to);
+      size_t live = 0;
+      for (const FaultWord& w : words)
+        for (uint32_t h = 0; h < kWidth / 64; ++h) live += __builtin_popcountll(Half(w.active, h));
+      if ((live + kWidth - 1) / kWidth < words.size()) PackWords(words);
+    }
+  }
+
+  static void Release() {
+    Free(dcur.at);
+    Free(dcur.pool);
+    Free(dprev.at);
+    Free(dprev.pool);
+    Free(wwalks);
+    Free(wnodes);
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WORD_DISPATCH 1
+#else
+#define WORD_DISPATCH 0
+#endif
+
+void RunWords(const WordFaults& wf, uint32_t simulated) { WordSim<LaneWord<128>>::Run(wf, simulated); }
+#if WORD_DISPATCH
+__attribute__((target("avx2"))) void RunWordsAvx2(const WordFaults& wf, uint32_t simulated) {
+  WordSim<LaneWord<256>>::Run(wf, simulated);
+}
+__attribute__((target("avx512f"))) void RunWordsAvx512(const WordFaults& wf, uint32_t simulated) {
+  WordSim<LaneWord<512>>::Run(wf, simulated);
+}
+#endif
+
+int wordIsaLimit = 2;  // the widest instruction set the words may use
+
+// 0 (the base set, 128 lanes), 1 (AVX2, 256) or 2 (AVX-512, 512).
+int WordIsa() {
+#if WORD_DISPATCH
+  __builtin_cpu_init();
+  if (wordIsaLimit >= 2 && __builtin_cpu_supports("avx512f")) return 2;
+  if (wordIsaLimit >= 1 && __builtin_cpu_supports("avx2")) return 1;
+#endif
+  return 0;
 }
 
 // The last frame in which the good value of some output is binary (0 for
@@ -1378,20 +1487,25 @@ void FindLastStrongFrames(const std::vector<SeqFault>& list, uint32_t frames, Fr
 }  // namespace
 
 bool PrepareFaultWords() {
-  // A difference's place is a byte offset in 32 bits.
-  return VarCount < UINT32_MAX / sizeof(Delta) && PrepareLanes() && RowsAreThreeValued();
+  // A difference's place is a byte offset in 32 bits; a difference is two
+  // words (of 16 bytes with the base instruction set, twice as many with
+  // AVX2, four times with AVX-512).
+  const size_t deltaBytes = size_t(32) << WordIsa();
+  return VarCount < UINT32_MAX / deltaBytes && PrepareLanes() && RowsAreThreeValued();
+}
+
+int LimitFaultWordIsa(int level) {
+  wordIsaLimit = level;
+  return WordIsa();
 }
 
 void ReleaseFaultWords() {
   Free(lnodes);
-  Free(dcur.at);
-  Free(dcur.pool);
-  Free(dprev.at);
-  Free(dprev.pool);
+  WordSim<LaneWord<128>>::Release();
+  WordSim<LaneWord<256>>::Release();
+  WordSim<LaneWord<512>>::Release();
   Free(writtenCur);
   Free(writtenPrev);
-  Free(wwalks);
-  Free(wnodes);
   Free(forcedAt);
   Free(siteGraph);
   Free(unknownGraph);
@@ -1483,33 +1597,7 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
       if (rep[i] != kNone && slot[rep[i]] != kNone)
         members[fill[slot[rep[i]]]++] = {list[i].node, static_cast<char>('0' + list[i].stuck)};
   }
-  uint32_t maxLen = 1;
-  for (uint32_t g = 0; g < GrpCount; ++g) maxLen = std::max(maxLen, Grps[g].g_len);
-  if (wwalks.size() < maxLen + 2) {
-    wwalks.assign(maxLen + 2, WordWalks{Fill(0), Fill(0), Fill(kAll)});
-    wwalks[1] = {Fill(kAll), Fill(kAll), Fill(kAll)};  // the terminal 1; slot 0 is the terminal 0
-  }
-  if (dcur.at.size() != VarCount) {
-    dcur.Reset(VarCount);
-    dprev.Reset(VarCount);
-  }
   forcedAt.assign(NodCount, 0);
-  wnodes.resize(NodCount);
-  for (uint32_t n = 0; n < NodCount; ++n) {
-    const LaneNode& w = lnodes[n];
-    wnodes[n] = {w.var, static_cast<uint32_t>(w.s0 * sizeof(WordWalks)), static_cast<uint32_t>(w.s1 * sizeof(WordWalks)),
-                 static_cast<uint16_t>(w.inv * sizeof(LiteralTable::at[0])),
-                 static_cast<uint16_t>(w.delayed * sizeof(FrameReads::Side))};
-  }
-  std::vector<FaultWord> words;
-  for (uint32_t a = 0; a < at.size(); a += kFaultWordLanes) {
-    FaultWord w{{}, Fill(0), {}};
-    for (uint32_t c = a; c < at.size() && c < a + kFaultWordLanes; ++c) {
-      SetBit(w.active, c - a);
-      w.fault.push_back(c);
-    }
-    words.push_back(std::move(w));
-  }
   std::vector<unsigned char> got(at.size(), 0);
   std::vector<uint32_t> strong(at.size());
   for (uint32_t c = 0; c < at.size(); ++c) strong[c] = lastStrong[at[c]];
@@ -1543,23 +1631,18 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
                       readers.data(),
                       delayedGraph.data(),
                       siteChanges.data()};
-  // Every word runs a span of frames before the next one does, so the good
-  // machine of those frames is still at hand in the cache; between spans
-  // the faults left (when some were dropped) fill fewer words.
-  const size_t rowBytes = VarCount;
-  const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
-  // The first spans are short: most faults that are detected at all are
-  // detected early, and those whose machines differ the most are tried
-  // for StaysUnobserved early, before the words are packed anew.
-  uint32_t length = std::min<uint32_t>(span, 16);
-  for (uint32_t from = 1; from <= frames && !words.empty(); from += length, length = std::min(span, 2 * length)) {
-    const uint32_t to = std::min(frames, from + length - 1);
-    for (FaultWord& w : words)
-      if (Any(w.active)) RunFaultWord(w, wf, from, to);
-    size_t live = 0;
-    for (const FaultWord& w : words)
-      for (uint32_t h = 0; h < kFaultWordLanes / 64; ++h) live += __builtin_popcountll(Half(w.active, h));
-    if ((live + kFaultWordLanes - 1) / kFaultWordLanes < words.size()) PackWords(words);
+  const uint32_t simulated = static_cast<uint32_t>(at.size());
+  switch (WordIsa()) {
+#if WORD_DISPATCH
+    case 2:
+      RunWordsAvx512(wf, simulated);
+      break;
+    case 1:
+      RunWordsAvx2(wf, simulated);
+      break;
+#endif
+    default:
+      RunWords(wf, simulated);
   }
   for (uint32_t c = 0; c < at.size(); ++c) detected[at[c]] = got[c];
   for (uint32_t i = 0; i < list.size(); ++i)

@@ -16,8 +16,13 @@ struct SeqFault {
 // Sets up the fault-parallel method for the sequence in vects (m3simul has
 // run); false when the model or the test data do not allow it.
 bool PrepareFaultWords();
-// Faults simulated together in the fault-parallel form.
+// Faults simulated together in the fault-parallel form with the base
+// instruction set; twice as many with AVX2, four times with AVX-512.
 constexpr uint32_t kFaultWordLanes = 128;
+// For tests: the widest instruction set the fault-parallel form may use, 0
+// (the base set), 1 (AVX2) or 2 (AVX-512, the default); returns the one it
+// will use on this processor.  Every choice gives the same results.
+int LimitFaultWordIsa(int level);
 // Simulates every fault of `list` over the sequence: detected[i] = 1 when
 // fault i is detected (with NoDrop: in some frame).  Raises last_vector
 // and, with NoDrop, writes ftable as seq_sim_pat does for each fault.

@@ -324,14 +324,20 @@ void ExpectFastEqualsPlain(std::mt19937& rng, uint32_t length, uint32_t x_share,
     ASSERT_TRUE(PrepareFaultWords()) << what << ": the fault-parallel method does not apply";
   }
   for (int nodrop = 0; nodrop < 2; ++nodrop) {
-    std::string tag = what + (nodrop ? " nodrop" : " drop");
     RunResult plain = RunOnce(patterns, marks, excluded, nodrop, 1);
-    RunResult word = RunOnce(patterns, marks, excluded, nodrop, 0);
-    EXPECT_EQ(word.good, plain.good) << tag;
-    EXPECT_EQ(word.marks, plain.marks) << tag;
-    EXPECT_EQ(word.table, plain.table) << tag;
-    EXPECT_EQ(word.detected, plain.detected) << tag;
-    EXPECT_EQ(word.last_vector, plain.last_vector) << tag;
+    // The fault-parallel method in each width of word this processor has.
+    for (int isa = 0; isa < 3; ++isa) {
+      if (!combinational && LimitFaultWordIsa(isa) != isa) continue;
+      if (combinational && isa > 0) break;
+      std::string tag = what + (nodrop ? " nodrop" : " drop") + " isa " + std::to_string(isa);
+      RunResult word = RunOnce(patterns, marks, excluded, nodrop, 0);
+      EXPECT_EQ(word.good, plain.good) << tag;
+      EXPECT_EQ(word.marks, plain.marks) << tag;
+      EXPECT_EQ(word.table, plain.table) << tag;
+      EXPECT_EQ(word.detected, plain.detected) << tag;
+      EXPECT_EQ(word.last_vector, plain.last_vector) << tag;
+    }
+    LimitFaultWordIsa(2);
   }
 }
 
