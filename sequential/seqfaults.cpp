@@ -1,6 +1,7 @@
 #include "seqfaults.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "mudel.h"
@@ -788,9 +789,16 @@ WORD_INLINE LaneWord<B> operator~(const LaneWord<B>& a) {
 }
 template <uint32_t B>
 WORD_INLINE bool Any(const LaneWord<B>& a) {
-  uint64_t r = 0;
-  for (uint32_t i = 0; i < B / 64; ++i) r |= a.p[i];
-  return r != 0;
+  if constexpr (B > 128) {
+    // The two halves or'ed, in registers, down to 128 lanes (taking the
+    // 64-bit pieces out one by one costs far more).
+    LaneWord<B / 2> lo, hi;
+    memcpy(&lo, &a, sizeof lo);
+    memcpy(&hi, reinterpret_cast<const char*>(&a) + sizeof lo, sizeof hi);
+    return Any(lo | hi);
+  } else {
+    return (a.p[0] | a.p[1]) != 0;
+  }
 }
 template <uint32_t B>
 WORD_INLINE uint64_t Half(const LaneWord<B>& a, uint32_t h) {
