@@ -325,10 +325,10 @@ void ExpectFastEqualsPlain(std::mt19937& rng, uint32_t length, uint32_t x_share,
   }
   for (int nodrop = 0; nodrop < 2; ++nodrop) {
     RunResult plain = RunOnce(patterns, marks, excluded, nodrop, 1);
-    // The fault-parallel method in each width of word this processor has.
-    for (int isa = 0; isa < 3; ++isa) {
+    // The fault-parallel method in each width of word this processor has
+    // (the word-parallel one has a single width).
+    for (int isa = 0; isa < (combinational ? 1 : 3); ++isa) {
       if (!combinational && LimitFaultWordIsa(isa) != isa) continue;
-      if (combinational && isa > 0) break;
       std::string tag = what + (nodrop ? " nodrop" : " drop") + " isa " + std::to_string(isa);
       RunResult word = RunOnce(patterns, marks, excluded, nodrop, 0);
       EXPECT_EQ(word.good, plain.good) << tag;
