@@ -1304,6 +1304,7 @@ struct WordSim {
       dcur.Reset(VarCount);
       dprev.Reset(VarCount);
     }
+    static_assert(sizeof(LiteralTable::at[0]) <= UINT16_MAX, "a node's table offset fits its 16 bits");
     wnodes.resize(NodCount);
     for (uint32_t n = 0; n < NodCount; ++n) {
       const LaneNode& w = lnodes[n];
