@@ -1100,6 +1100,7 @@ struct WordSim {
     word.state.clear();
     uint32_t last = from - 1;  // the last frame run
     uint64_t evaluations = 0;
+    Lanes detectedHere = Fill(0);  // with NoDrop: the lanes detected in this frame so far
     for (uint32_t j = from; j <= to && Any(active); last = j++) {
       ++frameStamp;
       cursor = static_cast<uint32_t>(due.size());
@@ -1156,13 +1157,23 @@ struct WordSim {
         const Lanes det = diff & ~rx & ~gx;
         if (!Any(det)) continue;
         last_vector = std::max(last_vector, j);
-        if (!NoDrop) active = active & ~det;
+        if (NoDrop) {
+          // Marked once, after the frame: a fault's effect often reaches
+          // several outputs.
+          detectedHere = detectedHere | det;
+          continue;
+        }
+        active = active & ~det;
         for (uint32_t h = 0; h < kWidth / 64; ++h)
-          for (uint64_t d = Half(det, h); d != 0; d &= d - 1) {
+          for (uint64_t d = Half(det, h); d != 0; d &= d - 1)
+            wf.detected[word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]] = 1;
+      }
+      if (NoDrop && Any(detectedHere)) {
+        char* marks = ftable[j].data();
+        for (uint32_t h = 0; h < kWidth / 64; ++h)
+          for (uint64_t d = Half(detectedHere, h); d != 0; d &= d - 1) {
             const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
             wf.detected[c] = 1;
-            if (!NoDrop) continue;
-            char* marks = ftable[j].data();
             for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
               const char s = wf.members[e].stuck;
               char& m = marks[wf.members[e].node];
@@ -1172,6 +1183,7 @@ struct WordSim {
                 m = s;
             }
           }
+        detectedHere = Fill(0);
       }
       dcur.swap(dprev);
       writtenCur.swap(writtenPrev);
