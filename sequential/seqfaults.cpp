@@ -800,8 +800,9 @@ WORD_INLINE bool Any(const LaneWord<B>& a) {
     return (a.p[0] | a.p[1]) != 0;
   }
 }
+// Lanes 64h .. 64h+63.
 template <uint32_t B>
-WORD_INLINE uint64_t Half(const LaneWord<B>& a, uint32_t h) {
+WORD_INLINE uint64_t Piece(const LaneWord<B>& a, uint32_t h) {
   return a.p[h];
 }
 template <uint32_t B>
@@ -1108,7 +1109,7 @@ struct WordSim {
       const unsigned char* curRow = vects[j].data();
       const Lanes fire = siteDue[j - from] & active;
       for (uint32_t h = 0; h < kWidth / 64; ++h)
-        for (uint64_t d = Half(fire, h); d != 0; d &= d - 1)
+        for (uint64_t d = Piece(fire, h); d != 0; d &= d - 1)
           SetDue(siteGraphOf[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]);
       for (uint32_t g : nextList) SetDue(g);
       nextList.clear();
@@ -1165,13 +1166,13 @@ struct WordSim {
         }
         active = active & ~det;
         for (uint32_t h = 0; h < kWidth / 64; ++h)
-          for (uint64_t d = Half(det, h); d != 0; d &= d - 1)
+          for (uint64_t d = Piece(det, h); d != 0; d &= d - 1)
             wf.detected[word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))]] = 1;
       }
       if (NoDrop && Any(detectedHere)) {
         char* marks = ftable[j].data();
         for (uint32_t h = 0; h < kWidth / 64; ++h)
-          for (uint64_t d = Half(detectedHere, h); d != 0; d &= d - 1) {
+          for (uint64_t d = Piece(detectedHere, h); d != 0; d &= d - 1) {
             const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
             wf.detected[c] = 1;
             for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
@@ -1204,7 +1205,7 @@ struct WordSim {
         }
       const Lanes weaker = active & ~stronger;
       for (uint32_t h = 0; h < kWidth / 64; ++h)
-        for (uint64_t d = Half(weaker, h); d != 0; d &= d - 1) {
+        for (uint64_t d = Piece(weaker, h); d != 0; d &= d - 1) {
           const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
           if (wf.lastStrong[word.fault[i]] <= last) ClearBit(active, i);
         }
@@ -1215,7 +1216,7 @@ struct WordSim {
       for (uint32_t v : writtenPrev)
         if (Vars[v].v_flags & VF_DELAYED)
           for (uint32_t h = 0; h < kWidth / 64; ++h)
-            for (uint64_t d = Half((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
+            for (uint64_t d = Piece((dprev[v].v | dprev[v].x) & active, h); d != 0; d &= d - 1) {
               ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
               ++differences;
             }
@@ -1227,7 +1228,7 @@ struct WordSim {
       const uint64_t projected = evaluations * (wf.frames - last) / (last + 1 - from);
       std::vector<std::pair<uint32_t, Rail>> state;
       for (uint32_t h = 0; h < kWidth / 64 && last < wf.frames; ++h)
-        for (uint64_t d = Half(active, h); d != 0; d &= d - 1) {
+        for (uint64_t d = Piece(active, h); d != 0; d &= d - 1) {
           const uint32_t i = 64 * h + static_cast<uint32_t>(__builtin_ctzll(d));
           const uint32_t c = word.fault[i];
           if (4 * own[i] < differences || own[i] == 0 || wf.detected[c] || wf.lastStrong[c] == UINT32_MAX ||
@@ -1349,7 +1350,7 @@ struct WordSim {
         if (Any(w.active)) RunFaultWord(w, wf, from, to);
       size_t live = 0;
       for (const FaultWord& w : words)
-        for (uint32_t h = 0; h < kWidth / 64; ++h) live += __builtin_popcountll(Half(w.active, h));
+        for (uint32_t h = 0; h < kWidth / 64; ++h) live += __builtin_popcountll(Piece(w.active, h));
       if ((live + kWidth - 1) / kWidth < words.size()) PackWords(words);
     }
   }
