@@ -1175,14 +1175,8 @@ struct WordSim {
           for (uint64_t d = Piece(detectedHere, h); d != 0; d &= d - 1) {
             const uint32_t c = word.fault[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
             wf.detected[c] = 1;
-            for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e) {
-              const char s = wf.members[e].stuck;
-              char& m = marks[wf.members[e].node];
-              if ((m == '0' || m == '1') && m != s)
-                m = '&';
-              else if (m != '&')
-                m = s;
-            }
+            for (uint32_t e = wf.start[c]; e < wf.start[c + 1]; ++e)
+              MarkDetection(marks[wf.members[e].node], wf.members[e].stuck);
           }
         detectedHere = Fill(0);
       }

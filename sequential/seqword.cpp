@@ -536,11 +536,7 @@ int word_sim_pat(uint32_t node, uint32_t forced_edge, uint32_t stuck, uint32_t g
     const char c = static_cast<char>('0' + stuck);
     for (uint64_t d = det; d != 0; d &= d - 1) {
       const uint32_t j = b * 64 + static_cast<uint32_t>(__builtin_ctzll(d));
-      char& m = ftable[j][node];
-      if ((m == '0' || m == '1') && m != c)
-        m = '&';
-      else if (m != '&')
-        m = c;
+      MarkDetection(ftable[j][node], c);
       last_vector = std::max(last_vector, j);
     }
   }

@@ -242,12 +242,7 @@ int seq_sim_pat(uint32_t node, uint32_t forced_edge, uint32_t stuck, uint32_t gr
           return 1;
         }
         found = true;
-        char& m = ftable[j][node];
-        char c = static_cast<char>('0' + stuck);
-        if ((m == '0' || m == '1') && m != c)
-          m = '&';
-        else if (m != '&')
-          m = c;
+        MarkDetection(ftable[j][node], static_cast<char>('0' + stuck));
       }
     }
     SwapEventMass();

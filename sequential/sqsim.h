@@ -40,6 +40,15 @@ void free_seqsimul();
 void init_seqsimul();
 void seq_simul();
 int seq_sim_pat(uint32_t node, uint32_t forced_edge, uint32_t stuck, uint32_t graph);
+// With NoDrop: the mark `m` of a node in a pattern's fault table row after
+// the pattern detects the node's stuck-at fault `c` ('0' or '1'): '&' where
+// the other fault is marked there already.
+inline void MarkDetection(char& m, char c) {
+  if ((m == '0' || m == '1') && m != c)
+    m = '&';
+  else if (m != '&')
+    m = c;
+}
 // 1 when neither value is 'x'.
 int fltcmp(unsigned char faulty, unsigned char good);
 void seq_statistics(uint32_t total, uint32_t vectors);
