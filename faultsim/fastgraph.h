@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "isa.h"
+
 // Always inlined, so that a caller compiled for a wider instruction set gets
 // its own copy.
 #define FASTGRAPH_INLINE inline __attribute__((always_inline))
@@ -23,11 +25,7 @@ typedef uint32_t Block __attribute__((vector_size(4 * kLanes)));
 
 // A block loop is compiled once per instruction set (the base one, AVX2,
 // AVX-512) and chosen at run time; every copy computes the same bits.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define FASTGRAPH_DISPATCH 1
-#else
-#define FASTGRAPH_DISPATCH 0
-#endif
+#define FASTGRAPH_DISPATCH ISA_DISPATCH
 
 FASTGRAPH_INLINE bool Any(const Block& b) {
   uint64_t w[kLanes / 2];

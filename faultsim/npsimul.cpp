@@ -7,6 +7,7 @@
 #include <new>
 
 #include "fastgraph.h"
+#include "isa.h"
 #include "messages.h"
 #include "mudel.h"
 #include "topology.h"
@@ -432,9 +433,12 @@ using BlockLoop = void (*)(uint32_t, uint32_t, uint32_t, uint32_t, bool);
 
 BlockLoop ChooseBlockLoop() {
 #if FASTGRAPH_DISPATCH
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return SimulateBlockAvx512;
-  if (__builtin_cpu_supports("avx2")) return SimulateBlockAvx2;
+  switch (WidestIsa(2)) {
+    case 2:
+      return SimulateBlockAvx512;
+    case 1:
+      return SimulateBlockAvx2;
+  }
 #endif
   return SimulateBlock;
 }
@@ -457,8 +461,7 @@ __attribute__((target("avx2"))) void UnpackAvx2() { UnpackBody(); }
 
 void unpack() {
 #if FASTGRAPH_DISPATCH
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) {
+  if (WidestIsa(1) == 1) {
     UnpackAvx2();
     return;
   }
@@ -493,8 +496,7 @@ using RowWriter = void (*)(uint32_t, uint32_t, const uint32_t*, const uint32_t*,
 
 RowWriter ChooseRowWriter() {
 #if FASTGRAPH_DISPATCH
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return WriteRowsAvx2;
+  if (WidestIsa(1) == 1) return WriteRowsAvx2;
 #endif
   return WriteRows;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "fastgraph.h"
+#include "isa.h"
 #include "messages.h"
 #include "mudel.h"
 #include "vector.h"
@@ -300,9 +301,12 @@ using BlockLoop = void (*)(uint32_t, uint32_t);
 
 BlockLoop ChooseBlockLoop() {
 #if FASTGRAPH_DISPATCH
-  __builtin_cpu_init();
-  if (isaLimit >= 2 && __builtin_cpu_supports("avx512f")) return SimulateBlockAvx512;
-  if (isaLimit >= 1 && __builtin_cpu_supports("avx2")) return SimulateBlockAvx2;
+  switch (WidestIsa(isaLimit)) {
+    case 2:
+      return SimulateBlockAvx512;
+    case 1:
+      return SimulateBlockAvx2;
+  }
 #endif
   return SimulateBlock;
 }
@@ -311,12 +315,7 @@ BlockLoop ChooseBlockLoop() {
 
 int psimul_limit_isa(int level) {
   isaLimit = level;
-#if FASTGRAPH_DISPATCH
-  __builtin_cpu_init();
-  if (level >= 2 && __builtin_cpu_supports("avx512f")) return 2;
-  if (level >= 1 && __builtin_cpu_supports("avx2")) return 1;
-#endif
-  return 0;
+  return WidestIsa(level);
 }
 
 // Same results as psimul_plain: blocks of packets at once, the complemented

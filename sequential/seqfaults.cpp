@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "isa.h"
 #include "mudel.h"
 #include "seqword.h"
 #include "sqsim.h"
@@ -1359,14 +1360,8 @@ struct WordSim {
   }
 };
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WORD_DISPATCH 1
-#else
-#define WORD_DISPATCH 0
-#endif
-
 void RunWords(const WordFaults& wf, uint32_t simulated) { WordSim<LaneWord<128>>::Run(wf, simulated); }
-#if WORD_DISPATCH
+#if ISA_DISPATCH
 __attribute__((target("avx2"))) void RunWordsAvx2(const WordFaults& wf, uint32_t simulated) {
   WordSim<LaneWord<256>>::Run(wf, simulated);
 }
@@ -1378,14 +1373,7 @@ __attribute__((target("avx512f"))) void RunWordsAvx512(const WordFaults& wf, uin
 int wordIsaLimit = 2;  // the widest instruction set the words may use
 
 // 0 (the base set, 128 lanes), 1 (AVX2, 256) or 2 (AVX-512, 512).
-int WordIsa() {
-#if WORD_DISPATCH
-  __builtin_cpu_init();
-  if (wordIsaLimit >= 2 && __builtin_cpu_supports("avx512f")) return 2;
-  if (wordIsaLimit >= 1 && __builtin_cpu_supports("avx2")) return 1;
-#endif
-  return 0;
-}
+int WordIsa() { return WidestIsa(wordIsaLimit); }
 
 // The last frame in which the good value of some output is binary (0 for
 // none): no fault is detected after it.
@@ -1649,7 +1637,7 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
                       siteChanges.data()};
   const uint32_t simulated = static_cast<uint32_t>(at.size());
   switch (WordIsa()) {
-#if WORD_DISPATCH
+#if ISA_DISPATCH
     case 2:
       RunWordsAvx512(wf, simulated);
       break;
