@@ -125,6 +125,8 @@ class Core {
     for (uint32_t k = 0; k < Grps[g].g_len; ++k) Need(nd[k].var);
   }
   void Complete();
+  // Every graph's slots and value for the rows loaded, on demand or not.
+  void EvaluateAll();
   // The slots of graph g for the rows loaded.
   const uint32_t* Slots(uint32_t g) {
     uint32_t* D = goodD.data() + fast.slotBase[g];
@@ -235,7 +237,6 @@ uint32_t Core::Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& ch
 inline bool Wants0(char f) { return f == 'X' || f == 'x' || f == '1'; }
 inline bool Wants1(char f) { return f == 'X' || f == 'x' || f == '0'; }
 
-
 uint32_t Core::Seen(uint32_t g, uint32_t active) {
   Fresh(g);
   uint32_t unknown = active & ~known[g];
@@ -304,20 +305,12 @@ void Core::Load(uint32_t first, uint32_t rows) {
     }
     return;
   }
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    uint32_t* D = goodD.data() + fast.slotBase[g];
-    EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
-    goodV[GraphVar(g)] = D[0];
-  }
-  effort += NodCount;
-  needCount = 0;
-  allSlots = true;
-  lazyFrom = rows;
-  std::copy(goodV.begin(), goodV.end(), faultV.begin());
   loaded = true;
   loadedFirst = first;
   loadedRows = rows;
   loadedValid = rows == 32 ? ~0u : (1u << rows) - 1;
+  needCount = 0;
+  EvaluateAll();
 }
 
 void Core::Need(uint32_t v) {
@@ -356,7 +349,10 @@ void Core::Need(uint32_t v) {
 }
 
 void Core::Complete() {
-  if (!Lazy()) return;
+  if (Lazy()) EvaluateAll();
+}
+
+void Core::EvaluateAll() {
   for (uint32_t g = 0; g < GrpCount; ++g) {
     uint32_t* D = goodD.data() + fast.slotBase[g];
     EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
