@@ -868,18 +868,13 @@ struct WordSim {
   static inline std::vector<WordNode> wnodes;
 
   // A node's literal on the good machine, every lane alike, per inversion
-  // and value byte: its edge (v) and where it is unknown (x).
+  // and value byte: its edge (v) and where it is unknown (x).  Filled by the
+  // first Run of this width, not at start-up: a program uses one width.
   struct LiteralTable {
     Delta at[2][256];
-    LiteralTable() {
-      for (uint32_t inv = 0; inv < 2; ++inv)
-        for (uint32_t b = 0; b < 256; ++b) {
-          const unsigned char c = static_cast<unsigned char>(b);
-          at[inv][b] = {Fill(OneRail(c) ^ -static_cast<uint64_t>(inv)), Fill(XRail(c))};
-        }
-    }
   };
-  static inline const LiteralTable literalTable{};
+  static inline LiteralTable literalTable;
+  static inline bool literalTableFilled = false;
 
   // What the evaluations of one frame read, set up once for the frame.
   struct FrameReads {
@@ -1302,6 +1297,14 @@ struct WordSim {
   // Every simulated fault of `wf` (`simulated` of them, in their order) over
   // every frame, in words of kWidth faults.
   static WORD_INLINE void Run(const WordFaults& wf, uint32_t simulated) {
+    if (!literalTableFilled) {
+      for (uint32_t inv = 0; inv < 2; ++inv)
+        for (uint32_t b = 0; b < 256; ++b) {
+          const unsigned char c = static_cast<unsigned char>(b);
+          literalTable.at[inv][b] = {Fill(OneRail(c) ^ -static_cast<uint64_t>(inv)), Fill(XRail(c))};
+        }
+      literalTableFilled = true;
+    }
     uint32_t maxLen = 1;
     for (uint32_t g = 0; g < GrpCount; ++g) maxLen = std::max(maxLen, Grps[g].g_len);
     if (wwalks.size() < maxLen + 2) {
