@@ -1,9 +1,12 @@
 #include "packsim.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "fastgraph.h"
 #include "fsimul.h"
+#include "isa.h"
+#include "laneword.h"
 #include "mudel.h"
 #include "vector.h"
 
@@ -22,11 +25,17 @@
 // reaches an output, spread only through graphs that read a changed variable,
 // in index order, and only over the activated patterns.  A node's mark in a
 // row is then its activation bit and the graph's observation bit of that
-// row's pattern.
+// row's pattern.  Where many graphs are to be observed in a pattern, they are
+// observed together instead, one graph complemented per lane of a vector
+// word (ObserveLanes).
 
 namespace {
 
 inline bool Any(uint32_t b) { return b != 0; }
+
+// The tests' choice of lane words (PackSimulator::LimitLanes).
+int laneIsaLimit = 2;  // the widest instruction set the words may use
+int lanesUsed = -1;    // never (0), wherever there are graphs (1), where they pay (-1)
 
 // How a packet's marks go into the fault table and the status.
 enum class MarkMode {
@@ -55,6 +64,11 @@ class Core {
   // Mode First writes its marks into the fault table (which then has the
   // rows) only when `table` is set.
   bool table = true;
+  // Observes, row by row, Lanes::kCount at a time, the graphs of liveGraphs
+  // (not outputs) whose bit of the row is in activeOf and not in known,
+  // where there are enough of them and lanes cost less than Seen.
+  template <class Lanes>
+  WORD_INLINE void ObserveRows();
 
  private:
   // Fault-free values of the rows into goodV and goodD, unless those rows
@@ -86,7 +100,7 @@ class Core {
   std::vector<uint32_t> goodV, faultV;     // per variable: fault-free values, values with one graph changed
   std::vector<uint32_t> goodD;             // per graph slot: fault-free value of the graph from that node on
   std::vector<uint32_t> work;              // slots of one graph evaluated on faultV
-  std::vector<uint32_t> reach, act;        // per node of one graph: reach and activation masks
+  std::vector<uint32_t> reach;             // per node of one graph: reach masks
   // Per graph: observation mask over the patterns `known`, valid while its
   // stamp is the packet's (the fault-free values it depends on change with
   // every packet; rows added to a packet leave the patterns known as they
@@ -139,6 +153,36 @@ class Core {
     return D;
   }
   uint32_t loadedFirst = 0, loadedRows = 0, loadedValid = 0;
+
+  // Per packet: the graphs with a fault to be marked (last graph first), the
+  // rows in which each graph's faults are active, and each node's.
+  std::vector<uint32_t> liveGraphs, activeOf, actOf;
+  // The graphs of one row observed together, lowest first.
+  std::vector<uint32_t> laneGraphs;
+  // Per variable, the lanes in which it differs from the row's fault-free
+  // value (zero between passes), and the slots of one graph, in words of
+  // each width.
+  template <class Lanes>
+  struct LaneArrays {
+    std::vector<Lanes> diff, slots;
+  };
+  std::tuple<LaneArrays<LaneWord<128>>, LaneArrays<LaneWord<256>>, LaneArrays<LaneWord<512>>> laneArrays;
+  template <class Lanes>
+  WORD_INLINE void ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a);
+  // ObserveRows in the widest words the processor has.
+  void ObserveRowsWidest();
+  static constexpr size_t kFewLanes = 8;
+  static constexpr size_t kSamples = 8;
+  // The work of the two ways of observing so far, and the observations it
+  // gave (a graph in a row): the choice goes to the one with the lower cost
+  // per observation, a lane's node counted as kLaneCost of Seen's.
+  uint64_t seenEffort = 0, seenPairs = 0, laneEffort = 0, lanePairs = 0;
+  static constexpr double kLaneCost = 2;
+  bool LanesPay() const {
+    if (lanesUsed >= 0) return lanesUsed > 0;
+    if (lanePairs == 0 || seenPairs == 0) return true;
+    return kLaneCost * double(laneEffort) / double(lanePairs) < double(seenEffort) / double(seenPairs);
+  }
 };
 
 void Core::Prepare() {
@@ -158,7 +202,6 @@ void Core::Prepare() {
   allSlots = false;
   work.assign(M + 2, 0);
   reach.assign(M + 2, 0);
-  act.assign(M, 0);
   obs.assign(GrpCount, 0);
   known.assign(GrpCount, 0);
   stamp.assign(GrpCount, 0);
@@ -166,6 +209,8 @@ void Core::Prepare() {
   touched.clear();
   touched.reserve(GrpCount);
   graphOf.assign(NodCount, 0);
+  actOf.assign(NodCount, 0);
+  activeOf.assign(GrpCount, 0);
   for (uint32_t g = 0; g < GrpCount; ++g)
     std::fill(graphOf.begin() + Grps[g].g_beg, graphOf.begin() + Grps[g].g_beg + Grps[g].g_len, g);
   loaded = false;
@@ -263,6 +308,86 @@ uint32_t Core::Seen(uint32_t g, uint32_t active) {
     known[w.graph] |= w.active;
   }
   return obs[g] & active;
+}
+
+// Lane i of the words is pattern `row` with the value of graph lanes[i]
+// complemented (lanes ascending, none an output graph); the spread goes, as
+// in Observe, through the graphs that read a changed variable, in index
+// order, for all lanes at once.  A lane stops spreading once an output has
+// shown its change.  Each graph's observation bit of the row is kept.
+template <class Lanes>
+void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a) {
+  Lanes* diff = a.diff.data();
+  Lanes* D = a.slots.data();
+  Lanes all = Fill<Lanes>(0);
+  for (uint32_t i = 0; i < count; ++i) SetBit(all, i);
+  Lanes undetected = all;
+  const uint64_t before = effort;
+  for (uint32_t i = 0; i < count; ++i) pending.Schedule(lanes[i]);
+  uint32_t next = 0, from = lanes[0];
+  while (pending.Count() > 0) {
+    const uint32_t h = pending.Pop(from);
+    from = h;
+    const uint32_t n = Grps[h].g_len;
+    const FastNode* nd = fast.nodes.data() + Grps[h].g_beg;
+    D[n] = Fill<Lanes>(~uint64_t{0});
+    D[n + 1] = Fill<Lanes>(0);
+    for (uint32_t k = n; k-- > 0;) {
+      // The fault-free value of the row, and the inversion, in every lane.
+      const uint64_t good = uint64_t{0} - ((goodV[nd[k].var] >> row) & 1u);
+      const Lanes v = Fill<Lanes>(good ^ uint64_t(int64_t(int32_t(nd[k].inv)))) ^ diff[nd[k].var];
+      const Lanes zero = D[nd[k].zero];
+      D[k] = zero ^ (v & (D[nd[k].one] ^ zero));
+    }
+    effort += n;
+    const uint32_t hv = GraphVar(h);
+    Lanes d = D[0] ^ Fill<Lanes>(uint64_t{0} - ((goodV[hv] >> row) & 1u));
+    // A lane's own graph reads the row's fault-free values only.
+    if (next < count && lanes[next] == h) SetBit(d, next++);
+    if (IsOutputGraph(h)) {
+      undetected = undetected & ~d;
+      if (!Any(undetected)) {
+        pending.Clear();
+        break;
+      }
+      continue;
+    }
+    d = d & undetected;
+    if (!Any(d)) continue;
+    diff[hv] = d;
+    touched.push_back(hv);
+    pending.ScheduleReaders(fast, h);
+  }
+  for (uint32_t v : touched) diff[v] = Fill<Lanes>(0);
+  touched.clear();
+  laneEffort += effort - before;
+  lanePairs += count;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t g = lanes[i];
+    Fresh(g);
+    if (!Bit(undetected, i)) obs[g] |= 1u << row;
+    known[g] |= 1u << row;
+  }
+}
+
+template <class Lanes>
+void Core::ObserveRows() {
+  LaneArrays<Lanes>& a = std::get<LaneArrays<Lanes>>(laneArrays);
+  constexpr uint32_t width = Lanes::kCount;
+  for (uint32_t j = 0; j < loadedRows; ++j) {
+    laneGraphs.clear();
+    for (size_t k = liveGraphs.size(); k-- > 0;) {
+      const uint32_t g = liveGraphs[k];
+      if (IsOutputGraph(g) || !((activeOf[g] >> j) & 1u)) continue;
+      if (stamp[g] == packetStamp && ((known[g] >> j) & 1u)) continue;
+      laneGraphs.push_back(g);
+    }
+    // A few graphs are left to Seen: a spread of a few lanes costs as much
+    // as one of many.
+    if (laneGraphs.empty() || (lanesUsed < 0 && laneGraphs.size() < kFewLanes)) continue;
+    for (size_t i = 0; i < laneGraphs.size() && LanesPay(); i += width)
+      ObserveLanes(j, laneGraphs.data() + i, static_cast<uint32_t>(std::min<size_t>(width, laneGraphs.size() - i)), a);
+  }
 }
 
 void Core::Load(uint32_t first, uint32_t rows) {
@@ -384,6 +509,44 @@ uint32_t Core::Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark
   return active & Seen(g, any);
 }
 
+void ObserveRows128(Core& c) { c.ObserveRows<LaneWord<128>>(); }
+#if ISA_DISPATCH
+__attribute__((target("avx2"))) void ObserveRows256(Core& c) { c.ObserveRows<LaneWord<256>>(); }
+__attribute__((target("avx512f"))) void ObserveRows512(Core& c) { c.ObserveRows<LaneWord<512>>(); }
+#endif
+
+template <class Lanes>
+void SizeLaneArrays(std::vector<Lanes>& diff, std::vector<Lanes>& slots, uint32_t maxLen) {
+  // Value-initialised: every lane 0.
+  if (diff.size() != VarCount) diff = std::vector<Lanes>(VarCount);
+  if (slots.size() != maxLen + 2) slots = std::vector<Lanes>(maxLen + 2);
+}
+
+void Core::ObserveRowsWidest() {
+  if (lanesUsed == 0) return;
+  switch (WidestIsa(laneIsaLimit)) {
+#if ISA_DISPATCH
+    case 2: {
+      auto& a = std::get<LaneArrays<LaneWord<512>>>(laneArrays);
+      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+      ObserveRows512(*this);
+      return;
+    }
+    case 1: {
+      auto& a = std::get<LaneArrays<LaneWord<256>>>(laneArrays);
+      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+      ObserveRows256(*this);
+      return;
+    }
+#endif
+    default: {
+      auto& a = std::get<LaneArrays<LaneWord<128>>>(laneArrays);
+      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+      ObserveRows128(*this);
+    }
+  }
+}
+
 uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<uint32_t>* counts) {
   uint32_t merged = 0;
   Load(first, rows);
@@ -401,8 +564,9 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
   }
 
   char* status = faults.data();
-  // From the last graph, so that a graph whose change narrows down to a
-  // later one may find that one's observation mask ready.
+  // First the rows in which each graph's faults are active, then the graphs'
+  // observation, many at once where they are many, then the marks.
+  liveGraphs.clear();
   for (uint32_t g = GrpCount; g-- > 0;) {
     const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
     bool live = !dropping;
@@ -418,22 +582,39 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
       char f = status[b + c];
       uint32_t v = goodV[nd[c].var];
       uint32_t wanted = !dropping ? ~0u : (Wants0(f) ? v : 0) | (Wants1(f) ? ~v : 0);
-      act[c] = (D[nd[c].one] ^ D[nd[c].zero]) & L[c] & wanted;
-      active |= act[c];
+      actOf[b + c] = (D[nd[c].one] ^ D[nd[c].zero]) & L[c] & wanted;
+      active |= actOf[b + c];
     }
     if (!Any(active)) continue;
-    uint32_t seen;
-    if (IsOutputGraph(g)) {
-      seen = active;
-    } else {
-      // Without dropping nearly every graph is observed: over all patterns,
-      // so that every earlier graph narrowing down to this one finds them.
-      if (!dropping) active = valid;
-      seen = Seen(g, active);
-    }
+    // Without dropping nearly every graph is observed: over all patterns,
+    // so that every earlier graph narrowing down to this one finds them.
+    if (!dropping && !IsOutputGraph(g)) active = valid;
+    activeOf[g] = active;
+    liveGraphs.push_back(g);
+  }
+  // A few of the graphs, spread over the packet, observed one by one
+  // measure what observing them so costs here.
+  const size_t step = std::max<size_t>(1, liveGraphs.size() / kSamples);
+  for (size_t k = 0; lanesUsed < 0 && k < liveGraphs.size(); k += step) {
+    const uint32_t g = liveGraphs[k];
+    if (IsOutputGraph(g)) continue;
+    Fresh(g);
+    const uint64_t before = effort;
+    seenPairs += static_cast<uint32_t>(__builtin_popcount(activeOf[g] & ~known[g]));
+    Seen(g, activeOf[g]);
+    seenEffort += effort - before;
+  }
+  ObserveRowsWidest();
+  // From the last graph, so that a graph whose change narrows down to a
+  // later one may find that one's observation mask ready.
+  for (uint32_t g : liveGraphs) {
+    const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
+    const FastNode* nd = fast.nodes.data() + b;
+    const uint32_t active = activeOf[g];
+    const uint32_t seen = IsOutputGraph(g) ? active : Seen(g, active);
     if (!Any(seen)) continue;
     for (uint32_t c = 0; c < n; ++c) {
-      uint32_t d = act[c] & seen;
+      uint32_t d = actOf[b + c] & seen;
       if (!Any(d)) continue;
       uint32_t v = goodV[nd[c].var];
       if (mode == MarkMode::First) {
@@ -525,4 +706,10 @@ uint32_t PackSimulator::SimulateNew(uint32_t first, uint32_t rows, bool table) {
 
 uint32_t PackSimulator::Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark) {
   return t_->core.Detecting(first, rows, node, mark);
+}
+
+int PackSimulator::LimitLanes(int used, int isa) {
+  lanesUsed = used;
+  laneIsaLimit = isa;
+  return WidestIsa(isa);
 }

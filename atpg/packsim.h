@@ -54,6 +54,14 @@ class PackSimulator {
   // are asked about.
   uint32_t Detecting(uint32_t first, uint32_t rows, uint32_t node, char mark);
 
+  // For tests: whether many graphs of a pattern are observed at once in
+  // lane words, never (`used` 0), wherever a pattern has graphs to observe
+  // (1) or where that costs less than observing them one by one (-1, the
+  // default), and the widest instruction set of the words (`isa` 0 the base
+  // one, 1 AVX2, 2 AVX-512, the default).  Returns the set the words will
+  // use.  Every choice gives the same results.
+  static int LimitLanes(int used, int isa);
+
  private:
   struct Tables;
   std::unique_ptr<Tables> t_;

@@ -113,15 +113,17 @@ class PendingGraphs {
 
   // Adds every graph that reads graph g's variable.
   FASTGRAPH_INLINE void ScheduleReaders(const FastGraphs& t, uint32_t g) {
-    for (uint32_t i = t.readStart[g]; i < t.readStart[g + 1]; ++i) {
-      uint32_t r = t.reads[i];
-      uint64_t bit = uint64_t(1) << (r % 64);
-      uint64_t& w = bits_[r / 64];
-      if (w & bit) continue;
-      w |= bit;
-      words_[r / 4096] |= uint64_t(1) << (r / 64 % 64);
-      ++count_;
-    }
+    for (uint32_t i = t.readStart[g]; i < t.readStart[g + 1]; ++i) Schedule(t.reads[i]);
+  }
+
+  // Adds graph r.
+  FASTGRAPH_INLINE void Schedule(uint32_t r) {
+    uint64_t bit = uint64_t(1) << (r % 64);
+    uint64_t& w = bits_[r / 64];
+    if (w & bit) return;
+    w |= bit;
+    words_[r / 4096] |= uint64_t(1) << (r / 64 % 64);
+    ++count_;
   }
 
   // Removes and returns the lowest pending graph (Count() must not be 0);

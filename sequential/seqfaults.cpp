@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "isa.h"
+#include "laneword.h"
 #include "mudel.h"
 #include "seqword.h"
 #include "sqsim.h"
@@ -33,10 +34,6 @@ struct LaneValue {
 };
 std::vector<LaneValue> cur, prev;
 uint64_t frameStamp = 0;
-
-// Always inlined, so that each copy of the fault words' loop, compiled for
-// its own instruction set, gets its own.
-#define WORD_INLINE inline __attribute__((always_inline))
 
 // Per slot during an evaluation (see the word-parallel simulator), in one
 // array of three rails each: of 64 lanes (T = uint64_t) or of a word.
@@ -764,66 +761,11 @@ struct WordFaults {
   SiteChanges* siteChanges;  // per simulated fault
 };
 
-// The fault-parallel form's words: kBits faults at once, one lane each, in
-// one vector register: 128 lanes with the common target's own (SSE2), 256
-// with AVX2 and 512 with AVX-512 where the processor has them.  A wider
-// word evaluates a graph once for more faults; every width gives the same
-// results, lanes being independent.
-template <uint32_t kBits>
-struct alignas(kBits / 8) LaneWord {
-  typedef uint64_t Vec __attribute__((vector_size(kBits / 8)));
-  static constexpr uint32_t kCount = kBits;
-  Vec p;
-};
-#define LANES_OP(op)                                                                \
-  template <uint32_t B>                                                             \
-  WORD_INLINE LaneWord<B> operator op(const LaneWord<B>& a, const LaneWord<B>& b) { \
-    return {a.p op b.p};                                                            \
-  }
-LANES_OP(&)
-LANES_OP(|)
-LANES_OP(^)
-#undef LANES_OP
-template <uint32_t B>
-WORD_INLINE LaneWord<B> operator~(const LaneWord<B>& a) {
-  return {~a.p};
-}
-template <uint32_t B>
-WORD_INLINE bool Any(const LaneWord<B>& a) {
-  if constexpr (B > 128) {
-    // The two halves or'ed, in registers, down to 128 lanes (taking the
-    // 64-bit pieces out one by one costs far more).
-    LaneWord<B / 2> lo, hi;
-    memcpy(&lo, &a, sizeof lo);
-    memcpy(&hi, reinterpret_cast<const char*>(&a) + sizeof lo, sizeof hi);
-    return Any(lo | hi);
-  } else {
-    return (a.p[0] | a.p[1]) != 0;
-  }
-}
-// Lanes 64h .. 64h+63.
-template <uint32_t B>
-WORD_INLINE uint64_t Piece(const LaneWord<B>& a, uint32_t h) {
-  return a.p[h];
-}
-template <uint32_t B>
-WORD_INLINE bool Bit(const LaneWord<B>& a, uint32_t lane) {
-  return (a.p[lane >> 6] >> (lane & 63)) & 1;
-}
-template <uint32_t B>
-WORD_INLINE void SetBit(LaneWord<B>& a, uint32_t lane) {
-  a.p[lane >> 6] |= uint64_t(1) << (lane & 63);
-}
-template <uint32_t B>
-WORD_INLINE void ClearBit(LaneWord<B>& a, uint32_t lane) {
-  a.p[lane >> 6] &= ~(uint64_t(1) << (lane & 63));
-}
-
 // The fault-parallel form for words of one width (Lanes, a LaneWord).
 template <class Lanes>
 struct WordSim {
   static constexpr uint32_t kWidth = Lanes::kCount;
-  static WORD_INLINE Lanes Fill(uint64_t w) { return {typename Lanes::Vec{} + w}; }
+  static WORD_INLINE Lanes Fill(uint64_t w) { return ::Fill<Lanes>(w); }
 
   // The faulty machines of a word, per variable, as their difference from
   // the good machine's rails (zero where a lane equals the good value), so a

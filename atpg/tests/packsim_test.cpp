@@ -200,6 +200,36 @@ TEST(PackSimulator, SameRowsAsSingleFaultSimulation) {
   }
 }
 
+// Many graphs of a pattern observed at once in lane words, in every width
+// the processor has, and never observed so: the same rows as the
+// single-fault simulator.  The large model has more graphs to observe in a
+// pattern than the widest word has lanes.
+TEST(PackSimulator, LaneWordsSameAsSingleFaultSimulation) {
+  std::mt19937 rng(3107);
+  const int widest = PackSimulator::LimitLanes(1, 2);
+  // One more round than there are widths: the last without lanes.
+  for (int isa = 0; isa <= widest + 1; ++isa) {
+    const bool never = isa > widest;
+    EXPECT_EQ(PackSimulator::LimitLanes(never ? 0 : 1, never ? widest : isa), never ? widest : isa);
+    const std::string what = never ? "without lanes" : "lanes of set " + std::to_string(isa);
+    for (int trial = 0; trial < 10; ++trial) {
+      MakeSmallRandomModel(rng);
+      ExpectSameAsFsimul(rng, 33, trial % 2 ? 100 : 50, trial % 3 == 0, what + ", random model");
+      MakeSmallSsbddModel(rng);
+      ExpectBatchesSameAsFsimulOne(rng, 40, trial % 2 ? 100 : 70, false, trial % 3 != 0, what + ", ssbdd model");
+    }
+    SsbddShape shape;
+    shape.inputs = 40;
+    shape.graphs = 1200;
+    shape.outputs = 20;
+    shape.max_leaves = 6;
+    MakeSsbddModel(rng, shape);
+    ExpectSameAsFsimul(rng, 40, 100, false, what + ", large model");
+    ExpectBatchesSameAsFsimulOne(rng, 40, 100, false, true, what + ", large model");
+  }
+  PackSimulator::LimitLanes(-1, 2);
+}
+
 // A single graph that is an output, and a model with no undetected fault.
 TEST(PackSimulator, OneOutputGraphAndNothingLeft) {
   std::mt19937 rng(12);
