@@ -27,8 +27,8 @@ uint32_t CurrentRow = 0;
 std::string gener_poly, gener_init, analyser_poly, analyser_init, analyser_state, cstp_poly, cstp_init;
 
 std::vector<unsigned char> BlankRow() {
-  std::vector<unsigned char> row(VarCount, 0);
-  for (uint32_t i = InpCount + ConCount; i < VarCount; ++i) row[i] = 'x';
+  std::vector<unsigned char> row(VarCount, 'x');
+  std::fill(row.begin(), row.begin() + InpCount, 0);
   for (uint32_t i = InpCount; i < InpCount + ConCount; ++i) row[i] = (Vars[i].v_flags & VF_CONST0) ? 0 : 1;
   return row;
 }
