@@ -1,6 +1,7 @@
 #include "fastgraph.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mudel.h"
 
@@ -9,7 +10,10 @@ void FastGraphs::Build() {
   nodes.resize(NodCount);
   slotBase.resize(GrpCount);
   maxLen = 1;
-  std::vector<std::vector<uint32_t>> readers(GrpCount);
+  // The readers of each graph, each once and in ascending order: counted,
+  // then placed.
+  readStart.assign(GrpCount + 1, 0);
+  std::vector<uint32_t> lastReader(GrpCount, UINT32_MAX);
   for (uint32_t g = 0; g < GrpCount; ++g) {
     uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
     maxLen = std::max(maxLen, n);
@@ -20,15 +24,25 @@ void FastGraphs::Build() {
                           nd.n_dst[0] ? nd.n_dst[0] : n + 1};
       if (nd.n_var >= GraphVar(g)) readsLater = true;
       if (nd.n_var < GraphVar(0)) continue;
-      std::vector<uint32_t>& r = readers[nd.n_var - GraphVar(0)];
-      if (r.empty() || r.back() != g) r.push_back(g);
+      const uint32_t h = nd.n_var - GraphVar(0);
+      if (lastReader[h] == g) continue;
+      lastReader[h] = g;
+      ++readStart[h + 1];
     }
   }
-  readStart.assign(GrpCount + 1, 0);
-  reads.clear();
+  for (uint32_t g = 0; g < GrpCount; ++g) readStart[g + 1] += readStart[g];
+  reads.resize(readStart[GrpCount]);
+  std::vector<uint32_t> at(readStart.begin(), readStart.end() - 1);
+  std::fill(lastReader.begin(), lastReader.end(), UINT32_MAX);
   for (uint32_t g = 0; g < GrpCount; ++g) {
-    reads.insert(reads.end(), readers[g].begin(), readers[g].end());
-    readStart[g + 1] = static_cast<uint32_t>(reads.size());
+    for (uint32_t k = Grps[g].g_beg; k < Grps[g].g_beg + Grps[g].g_len; ++k) {
+      const uint32_t var = Nods[k].n_var;
+      if (var < GraphVar(0)) continue;
+      const uint32_t h = var - GraphVar(0);
+      if (lastReader[h] == g) continue;
+      lastReader[h] = g;
+      reads[at[h]++] = g;
+    }
   }
 }
 
