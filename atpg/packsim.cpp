@@ -555,9 +555,10 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
   const bool dropping = mode != MarkMode::All;
   const uint32_t fixed = InpCount + ConCount;
   const uint32_t vars = VarCount;
+  const uint32_t* good = goodV.data();  // not reloaded after every byte written
   for (uint32_t j = 0; j < rows; ++j) {
     unsigned char* row = vects[first + j].data();
-    for (uint32_t v = fixed; v < vars; ++v) row[v] = static_cast<unsigned char>((goodV[v] >> j) & 1);
+    for (uint32_t v = fixed; v < vars; ++v) row[v] = static_cast<unsigned char>((good[v] >> j) & 1);
     // fsimul with dropping and update on leaves the earlier marks of a row.
     if (mode != MarkMode::First) std::fill(ftable[first + j].begin(), ftable[first + j].end(), 'X');
     if (counts) (*counts)[first + j] = 0;
