@@ -99,11 +99,13 @@ unsigned char EvalGraph(uint32_t g, unsigned char* row, bool good, uint32_t S) {
 // the walk above: the walk depends on nothing else outside the fault graph.
 // Values 0, 1 and 'x' have the codes 0, 1 and 2 (bit 0 of the value, and
 // bit 1 from bit 6, set in 'x' alone); the table is indexed by the code of
-// node 0 plus four times the code of node 1.
+// node 0 plus four times the code of node 1, and holds the code of the
+// value, two bits each (small, so that the tables of many graphs stay in
+// the cache).
 struct SmallGraph {
   uint32_t var0;  // kNotSmall for a graph of more nodes
   uint32_t var1;  // var0 again for a one-node graph
-  unsigned char value[16];
+  uint32_t codes;
 };
 constexpr uint32_t kNotSmall = UINT32_MAX;
 std::vector<SmallGraph> small_graphs;
@@ -111,7 +113,7 @@ std::vector<SmallGraph> small_graphs;
 ALWAYS_INLINE uint32_t ValueCode(unsigned char v) { return (v & 1u) | ((v >> 5) & 2u); }
 
 void BuildSmallGraphs() {
-  small_graphs.assign(GrpCount, SmallGraph{kNotSmall, kNotSmall, {}});
+  small_graphs.assign(GrpCount, SmallGraph{kNotSmall, kNotSmall, 0});
   std::vector<uint32_t> marks(NodCount, 0), stack(NodCount, 0);
   const unsigned char values[3] = {0, 1, X};
   uint32_t S = 0;
@@ -125,8 +127,9 @@ void BuildSmallGraphs() {
     for (uint32_t c0 = 0; c0 < 3; ++c0) {
       for (uint32_t c1 = 0; c1 < 3; ++c1) {
         const unsigned char node_values[2] = {values[c0], values[len == 2 ? c1 : c0]};
-        sg.value[c0 + 4 * c1] = WalkGraph<false>(
+        const unsigned char value = WalkGraph<false>(
             g, [&](uint32_t idx) { return node_values[idx - beg]; }, true, ++S, marks.data(), stack.data());
+        sg.codes |= ValueCode(value) << (2 * (c0 + 4 * c1));
       }
     }
   }
@@ -135,7 +138,10 @@ void BuildSmallGraphs() {
 // EvalGraph<false> for any graph but the fault graph.
 ALWAYS_INLINE unsigned char EvalPlain(uint32_t g, unsigned char* row, uint32_t S) {
   const SmallGraph& sg = small_graphs[g];
-  if (sg.var0 != kNotSmall) return sg.value[ValueCode(row[sg.var0]) + 4 * ValueCode(row[sg.var1])];
+  if (sg.var0 != kNotSmall) {
+    const uint32_t code = (sg.codes >> (2 * (ValueCode(row[sg.var0]) + 4 * ValueCode(row[sg.var1])))) & 3u;
+    return static_cast<unsigned char>(code + (code & 2u) * ((X - 2) / 2));  // 2 becomes 'x'
+  }
   return EvalGraph<false>(g, row, true, S);
 }
 
@@ -203,7 +209,14 @@ std::vector<uint32_t> cone_stack;
 
 ALWAYS_INLINE bool InCone(uint32_t g) { return (fault_cone[g >> 6] >> (g & 63)) & 1u; }
 
+// The graph whose cone fault_cone holds (kNoCone: none yet).
+constexpr uint32_t kNoCone = UINT32_MAX;
+uint32_t cone_of = kNoCone;
+
 void BuildCone(uint32_t graph) {
+  // Faults of one graph are often searched one after the other.
+  if (graph == cone_of) return;
+  cone_of = graph;
   std::fill(fault_cone.begin(), fault_cone.end(), 0);
   if (graph >= GrpCount) return;
   fault_cone[graph >> 6] |= uint64_t{1} << (graph & 63);
@@ -387,24 +400,31 @@ void ResetEvents() {
 
 void ResetMachines() {
   unsigned char* rows[2] = {vects[GoodRow()].data(), vects[FaultyRow()].data()};
+  // Where a call wrote a good share of the graphs, clearing every column
+  // costs less than going through the list (the others hold 'x' already).
+  const bool all = !rows_known || uint64_t{written.size()} * 8 > GrpCount;
   for (unsigned char* row : rows) {
     std::fill(row, row + InpCount, X);
-    if (rows_known) {
-      for (uint32_t g : written) row[GraphVar(g)] = X;
-    } else {
+    if (all) {
       std::fill(row + InpCount + ConCount, row + VarCount, X);
+    } else {
+      for (uint32_t g : written) row[GraphVar(g)] = X;
     }
   }
-  for (uint32_t g : written) {
-    written_flag[g] = 0;
-    NoteDifference(g, false);
+  if (all) {
+    std::fill(written_flag.begin(), written_flag.end(), 0);
+    std::fill(differing.begin(), differing.end(), 0);
+  } else {
+    for (uint32_t g : written) {
+      written_flag[g] = 0;
+      NoteDifference(g, false);
+    }
   }
   written.clear();
   undo_size = 0;
   rows_fresh = true;
   fault_graph_evaluated = false;
   differing_outputs = 0;
-  if (!rows_known) std::fill(differing.begin(), differing.end(), 0);
   rows_known = true;
 }
 
@@ -548,6 +568,7 @@ void alloc_testsimul() {
   events.assign((GrpCount + 63) / 64, 0);
   event_words.assign((events.size() + 63) / 64 + 1, 0);
   fault_cone.assign(events.size() + 1, 0);
+  cone_of = kNoCone;
   differing.assign(events.size() + 1, 0);
   written.clear();
   written_flag.assign(GrpCount, 0);
@@ -571,6 +592,7 @@ void free_testsimul() {
   events.clear();
   event_words.clear();
   fault_cone.clear();
+  cone_of = kNoCone;
   differing.clear();
   written.clear();
   written_flag.clear();
@@ -584,6 +606,7 @@ void free_testsimul() {
 }
 
 void tg_preprocess() {
+  cone_of = kNoCone;
   NextGrps.assign(VarCount, {});
   for (uint32_t g = 0; g < GrpCount; ++g) {
     for (uint32_t k = 0; k < Grps[g].g_len; ++k) {
