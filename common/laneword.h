@@ -30,10 +30,13 @@ template <uint32_t B>
 WORD_INLINE LaneWord<B> operator~(const LaneWord<B>& a) {
   return {~a.p};
 }
-// Every lane a copy of the 64 lanes w.
+// Every lane a copy of the 64 lanes w.  Written as all ones and w: the
+// plainer `Vec{} + w`, inlined into a function built for a wider
+// instruction set, becomes one masked insert per element, not a broadcast.
 template <class Lanes>
 WORD_INLINE Lanes Fill(uint64_t w) {
-  return {typename Lanes::Vec{} + w};
+  using Vec = typename Lanes::Vec;
+  return {(Vec{} == Vec{}) & w};
 }
 template <uint32_t B>
 WORD_INLINE bool Any(const LaneWord<B>& a) {
