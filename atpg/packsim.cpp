@@ -478,10 +478,18 @@ void Core::Complete() {
 }
 
 void Core::EvaluateAll() {
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    uint32_t* D = goodD.data() + fast.slotBase[g];
-    EvalSlots(fast.nodes.data() + Grps[g].g_beg, Grps[g].g_len, goodV.data(), D);
-    goodV[GraphVar(g)] = D[0];
+  // The counts in locals: a value stored could, for the compiler, be one of
+  // them, to be read again after every graph.
+  const uint32_t graphs = GrpCount, first = GraphVar(0);
+  const GrpRec* grps = Grps.data();
+  const FastNode* nodes = fast.nodes.data();
+  const uint32_t* base = fast.slotBase.data();
+  uint32_t* slots = goodD.data();
+  uint32_t* val = goodV.data();
+  for (uint32_t g = 0; g < graphs; ++g) {
+    uint32_t* D = slots + base[g];
+    EvalSlots(nodes + grps[g].g_beg, grps[g].g_len, val, D);
+    val[first + g] = D[0];
   }
   effort += NodCount;
   std::copy(goodV.begin(), goodV.end(), faultV.begin());

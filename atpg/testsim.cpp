@@ -97,11 +97,11 @@ unsigned char EvalGraph(uint32_t g, unsigned char* row, bool good, uint32_t S) {
 // A graph of one or two nodes (most graphs of a gate-level model) has its
 // value for every combination of its nodes' values worked out beforehand by
 // the walk above: the walk depends on nothing else outside the fault graph.
-// Values 0, 1 and 'x' have the codes 0, 1 and 2 (bit 0 of the value, and
-// bit 1 from bit 6, set in 'x' alone); the table is indexed by the code of
-// node 0 plus four times the code of node 1, and holds the code of the
-// value, two bits each (small, so that the tables of many graphs stay in
-// the cache).
+// Values 0, 1 and 'x' have the codes 0, 1 and 3 (the low two bits of the
+// value or'ed with its bits 5 and 6, set in 'x' alone); the table is indexed
+// by the code of node 0 plus four times the code of node 1, and holds the
+// code of the value, two bits each (small, so that the tables of many
+// graphs stay in the cache).
 struct SmallGraph {
   uint32_t var0;  // kNotSmall for a graph of more nodes
   uint32_t var1;  // var0 again for a one-node graph
@@ -110,7 +110,8 @@ struct SmallGraph {
 constexpr uint32_t kNotSmall = UINT32_MAX;
 std::vector<SmallGraph> small_graphs;
 
-ALWAYS_INLINE uint32_t ValueCode(unsigned char v) { return (v & 1u) | ((v >> 5) & 2u); }
+ALWAYS_INLINE uint32_t ValueCode(unsigned char v) { return (v | (v >> 5)) & 3u; }
+constexpr unsigned char kValueOfCode[4] = {0, 1, X, X};
 
 void BuildSmallGraphs() {
   small_graphs.assign(GrpCount, SmallGraph{kNotSmall, kNotSmall, 0});
@@ -129,21 +130,12 @@ void BuildSmallGraphs() {
         const unsigned char node_values[2] = {values[c0], values[len == 2 ? c1 : c0]};
         const unsigned char value = WalkGraph<false>(
             g, [&](uint32_t idx) { return node_values[idx - beg]; }, true, ++S, marks.data(), stack.data());
-        sg.codes |= ValueCode(value) << (2 * (c0 + 4 * c1));
+        sg.codes |= ValueCode(value) << (2 * (ValueCode(node_values[0]) + 4 * ValueCode(node_values[1])));
       }
     }
   }
 }
 
-// EvalGraph<false> for any graph but the fault graph.
-ALWAYS_INLINE unsigned char EvalPlain(uint32_t g, unsigned char* row, uint32_t S) {
-  const SmallGraph& sg = small_graphs[g];
-  if (sg.var0 != kNotSmall) {
-    const uint32_t code = (sg.codes >> (2 * (ValueCode(row[sg.var0]) + 4 * ValueCode(row[sg.var1])))) & 3u;
-    return static_cast<unsigned char>(code + (code & 2u) * ((X - 2) / 2));  // 2 becomes 'x'
-  }
-  return EvalGraph<false>(g, row, true, S);
-}
 
 // Graphs scheduled for evaluation: `events` holds one bit per graph and
 // `event_words` one bit per word of `events` that may be nonzero, so that
@@ -153,51 +145,40 @@ std::vector<uint64_t> event_words;
 
 // Per variable, the bits SetEvent sets: its readers grouped by word of
 // `events`, a word index and its mask each (readers of a variable often
-// share words, and a variable read by a thousand graphs is common).
+// share words, and a variable read by a thousand graphs is common).  The
+// first mask of each variable is in `first_masks`, found with one read
+// (a variable read by no graph has an empty mask of word 0 there); the
+// others are in `more_masks`, from the `more` of the variable's first mask
+// to that of the next variable's.
 struct EventMask {
   uint32_t word;
+  uint32_t more;
   uint64_t bits;
 };
-std::vector<uint32_t> mask_start;
-std::vector<EventMask> masks;
+std::vector<EventMask> first_masks;
+std::vector<EventMask> more_masks;
 
 void BuildEventMasks() {
-  mask_start.assign(1, 0);
-  masks.clear();
+  first_masks.assign(NextGrps.size() + 1, EventMask{0, 0, 0});
+  more_masks.clear();
   for (uint32_t var = 0; var < NextGrps.size(); ++var) {
+    EventMask& first = first_masks[var];
+    first.more = static_cast<uint32_t>(more_masks.size());
+    bool any = false;
     for (uint32_t g : NextGrps[var]) {
-      if (masks.size() == mask_start.back() || masks.back().word != (g >> 6)) masks.push_back(EventMask{g >> 6, 0});
-      masks.back().bits |= uint64_t{1} << (g & 63);
+      const uint64_t bit = uint64_t{1} << (g & 63);
+      if (!any || first.word == (g >> 6)) {
+        first.word = g >> 6;
+        first.bits |= bit;
+        any = true;
+        continue;
+      }
+      if (more_masks.size() == first.more || more_masks.back().word != (g >> 6))
+        more_masks.push_back(EventMask{g >> 6, 0, 0});
+      more_masks.back().bits |= bit;
     }
-    mask_start.push_back(static_cast<uint32_t>(masks.size()));
   }
-}
-
-ALWAYS_INLINE void Unschedule(uint32_t g) { events[g >> 6] &= ~(uint64_t{1} << (g & 63)); }
-
-// The first graph at or after `from`, before `end`, whose bit is set in
-// `events` and, with `within`, also in `within`; `end` when there is none.
-// Reads the words afresh, so graphs scheduled meanwhile are seen.
-ALWAYS_INLINE uint32_t NextScheduled(uint32_t from, uint32_t end, const uint64_t* within = nullptr) {
-  while (from < end) {
-    const uint32_t w = from >> 6;
-    uint64_t word = events[w] >> (from & 63);
-    if (within) word &= within[w] >> (from & 63);
-    if (word) {
-      uint32_t g = from + static_cast<uint32_t>(__builtin_ctzll(word));
-      return g < end ? g : end;
-    }
-    // Skip the words known to be zero, 64 at a time.
-    uint32_t next = w + 1;
-    uint64_t summary = event_words[next >> 6] & (~uint64_t{0} << (next & 63));
-    while (summary == 0) {
-      next = ((next >> 6) + 1) << 6;
-      if ((uint64_t{next} << 6) >= end) return end;
-      summary = event_words[next >> 6];
-    }
-    from = ((next & ~63u) + static_cast<uint32_t>(__builtin_ctzll(summary))) << 6;
-  }
-  return end;
+  first_masks.back().more = static_cast<uint32_t>(more_masks.size());
 }
 
 // The graphs the fault's effect can reach: the fault graph and every graph
@@ -221,16 +202,19 @@ void BuildCone(uint32_t graph) {
   if (graph >= GrpCount) return;
   fault_cone[graph >> 6] |= uint64_t{1} << (graph & 63);
   cone_stack.assign(1, graph);
+  // The readers come a word of the bit set at a time, from the masks of
+  // SetEvent.
   while (!cone_stack.empty()) {
-    const uint32_t g = cone_stack.back();
+    const uint32_t var = GraphVar(cone_stack.back());
     cone_stack.pop_back();
-    for (uint32_t r : NextGrps[GraphVar(g)]) {
-      uint64_t& word = fault_cone[r >> 6];
-      const uint64_t bit = uint64_t{1} << (r & 63);
-      if (word & bit) continue;
-      word |= bit;
-      cone_stack.push_back(r);
-    }
+    const auto add = [](const EventMask& m) {
+      uint64_t fresh = m.bits & ~fault_cone[m.word];
+      fault_cone[m.word] |= fresh;
+      for (; fresh != 0; fresh &= fresh - 1)
+        cone_stack.push_back((m.word << 6) + static_cast<uint32_t>(__builtin_ctzll(fresh)));
+    };
+    add(first_masks[var]);
+    for (uint32_t i = first_masks[var].more; i < first_masks[var + 1].more; ++i) add(more_masks[i]);
   }
 }
 
@@ -276,12 +260,6 @@ std::vector<uint32_t> written;
 std::vector<unsigned char> written_flag;
 bool rows_known = false;
 
-ALWAYS_INLINE void NoteWritten(uint32_t g) {
-  if (!written_flag[g]) {
-    written_flag[g] = 1;
-    written.push_back(g);
-  }
-}
 
 // The search's way back.  While `undo_active`, every write of a graph's
 // values is logged with the values it replaces, and a decision notes the
@@ -339,32 +317,6 @@ void CheckUndoPossible() {
   }
 }
 
-// Writes value r of graph g into the good row, the faulty row or both, and
-// keeps the differences of a graph of the cone; outside the cone both rows
-// are written alike and never differ.
-ALWAYS_INLINE void WriteValue(uint32_t g, unsigned char* good, unsigned char* faulty, unsigned char r, bool to_good,
-                bool to_faulty) {
-  const uint32_t gv = GraphVar(g);
-  NoteWritten(g);
-  if (undo_active && logged_in[g] != epoch) {
-    logged_in[g] = epoch;
-    if (undo_size == undo_log.size()) GrowUndoLog();
-    undo_log[undo_size++] = UndoEntry{g, good[gv], faulty[gv]};
-  }
-  if (to_good && to_faulty && !InCone(g)) {
-    good[gv] = r;
-    faulty[gv] = r;
-    return;
-  }
-  const bool output = IsOutputGraph(g);
-  if (output && Opposite(good[gv], faulty[gv])) --differing_outputs;
-  if (to_good) good[gv] = r;
-  if (to_faulty) faulty[gv] = r;
-  const bool opposite = Opposite(good[gv], faulty[gv]);
-  if (output && opposite) ++differing_outputs;
-  NoteDifference(g, opposite);
-}
-
 }  // namespace
 
 uint32_t GoodRow() { return vcount - 2; }
@@ -372,20 +324,24 @@ uint32_t FaultyRow() { return vcount - 1; }
 
 namespace {
 
-ALWAYS_INLINE void Schedule(uint32_t var) {
-  uint64_t* ev = events.data();
-  uint64_t* summary = event_words.data();
-  for (uint32_t i = mask_start[var], end = mask_start[var + 1]; i < end; ++i) {
-    const EventMask m = masks[i];
-    ev[m.word] |= m.bits;
-    summary[m.word >> 6] |= uint64_t{1} << (m.word & 63);
+// Schedules the readers of variable var.
+ALWAYS_INLINE void ScheduleReaders(uint64_t* ev, uint64_t* summary, const EventMask* first, const EventMask* more,
+                                   uint32_t var) {
+  // An empty first mask marks word 0 in the summary, which costs a look at
+  // that word and nothing else.
+  const EventMask f = first[var];
+  ev[f.word] |= f.bits;
+  summary[f.word >> 6] |= uint64_t{1} << (f.word & 63);
+  for (uint32_t i = f.more, end = first[var + 1].more; i < end; ++i) {
+    ev[more[i].word] |= more[i].bits;
+    summary[more[i].word >> 6] |= uint64_t{1} << (more[i].word & 63);
   }
 }
 
 }  // namespace
 
 void SetEvent(uint32_t var) {
-  Schedule(var);
+  ScheduleReaders(events.data(), event_words.data(), first_masks.data(), more_masks.data(), var);
   events_pending = true;
 }
 
@@ -451,65 +407,166 @@ void SetInitialEvents() {
   if (!rows_known) RecountDifferences();
 }
 
+namespace {
+
+// One call of testsimul.  What its loops read is copied out of the globals
+// once: the loops write bytes into the rows, and a byte written may, for the
+// compiler, be any global, so every table's address and every count would
+// otherwise be read again after each write.
+struct Passes {
+  unsigned char* good = vects[GoodRow()].data();
+  unsigned char* faulty = vects[FaultyRow()].data();
+  const SmallGraph* small = small_graphs.data();
+  uint64_t* ev = events.data();
+  uint64_t* summary = event_words.data();
+  const EventMask* first = first_masks.data();
+  const EventMask* more = more_masks.data();
+  const uint64_t* cone = fault_cone.data();
+  unsigned char* written_flag_of = written_flag.data();
+  uint32_t* logged = logged_in.data();
+  uint64_t* differs = differing.data();
+  const uint32_t fixed = InpCount + ConCount;
+  const uint32_t graphs = GrpCount;
+  const uint32_t first_output = GrpCount - OutCount;
+  const uint32_t fault_graph = CurrentGraph;
+  const uint32_t epoch_now = epoch;
+  const bool undo = undo_active;
+
+  ALWAYS_INLINE bool Cone(uint32_t g) const { return (cone[g >> 6] >> (g & 63)) & 1u; }
+  ALWAYS_INLINE void Schedule(uint32_t var) { ScheduleReaders(ev, summary, first, more, var); }
+  ALWAYS_INLINE void Unschedule(uint32_t g) { ev[g >> 6] &= ~(uint64_t{1} << (g & 63)); }
+
+  // EvalGraph<false> for any graph but the fault graph.
+  ALWAYS_INLINE unsigned char EvalPlain(uint32_t g, unsigned char* row, uint32_t S) const {
+    const SmallGraph& sg = small[g];
+    if (sg.var0 != kNotSmall) {
+      const uint32_t code = (sg.codes >> (2 * (ValueCode(row[sg.var0]) + 4 * ValueCode(row[sg.var1])))) & 3u;
+      return kValueOfCode[code];
+    }
+    return EvalGraph<false>(g, row, true, S);
+  }
+
+  // The first graph at or after `from`, before `end`, whose bit is set in
+  // `events` and, with `within`, also in `within`; `end` when there is none.
+  // Reads the words afresh, so graphs scheduled meanwhile are seen.
+  ALWAYS_INLINE uint32_t NextScheduled(uint32_t from, uint32_t end, const uint64_t* within = nullptr) {
+    while (from < end) {
+      const uint32_t w = from >> 6;
+      uint64_t word = ev[w] >> (from & 63);
+      if (within) word &= within[w] >> (from & 63);
+      if (word) {
+        uint32_t g = from + static_cast<uint32_t>(__builtin_ctzll(word));
+        return g < end ? g : end;
+      }
+      // Skip the words known to be zero, 64 at a time.
+      uint32_t next = w + 1;
+      uint64_t words = summary[next >> 6] & (~uint64_t{0} << (next & 63));
+      while (words == 0) {
+        next = ((next >> 6) + 1) << 6;
+        if ((uint64_t{next} << 6) >= end) return end;
+        words = summary[next >> 6];
+      }
+      from = ((next & ~63u) + static_cast<uint32_t>(__builtin_ctzll(words))) << 6;
+    }
+    return end;
+  }
+
+  // Writes value r of graph g into the good row, the faulty row or both, and
+  // keeps the differences of a graph of the cone; outside the cone both rows
+  // are written alike and never differ.
+  ALWAYS_INLINE void WriteValue(uint32_t g, unsigned char r, bool to_good, bool to_faulty) {
+    const uint32_t gv = fixed + g;
+    if (!written_flag_of[g]) {
+      written_flag_of[g] = 1;
+      written.push_back(g);
+    }
+    if (undo && logged[g] != epoch_now) {
+      logged[g] = epoch_now;
+      if (undo_size == undo_log.size()) GrowUndoLog();
+      undo_log[undo_size++] = UndoEntry{g, good[gv], faulty[gv]};
+    }
+    if (to_good && to_faulty && !Cone(g)) {
+      good[gv] = r;
+      faulty[gv] = r;
+      return;
+    }
+    const bool output = g >= first_output;
+    if (output && Opposite(good[gv], faulty[gv])) --differing_outputs;
+    if (to_good) good[gv] = r;
+    if (to_faulty) faulty[gv] = r;
+    const bool opposite = Opposite(good[gv], faulty[gv]);
+    if (output && opposite) ++differing_outputs;
+    const uint64_t bit = uint64_t{1} << (g & 63);
+    if (opposite)
+      differs[g >> 6] |= bit;
+    else
+      differs[g >> 6] &= ~bit;
+  }
+
+  int32_t Run() {
+    const uint32_t v = Nods[CurrentNode].n_var;
+    if (v < fixed) {
+      if (good[v] == X) return 0;
+      if (good[v] == RealFault) return 1;
+    }
+    const uint32_t F = fault_graph;
+    uint32_t S = reached_code1;
+    for (uint32_t g = NextScheduled(0, F); g < F; g = NextScheduled(g + 1, F)) {
+      const uint32_t gv = fixed + g;
+      unsigned char r = EvalPlain(g, good, S);
+      if (r != good[gv]) {
+        WriteValue(g, r, true, true);
+        Schedule(gv);
+      }
+      Unschedule(g);
+    }
+    const int32_t site = good[v] == X ? 0 : (good[v] == RealFault ? 1 : 3);
+    site_class = site;
+    // The good pass also gives the faulty machine its values outside the
+    // fault's cone, so the faulty pass evaluates the cone alone.  A graph's
+    // readers are scheduled by the good pass when its value changes there,
+    // which is also when it changes in the faulty machine.
+    for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) {
+      const uint32_t gv = fixed + g;
+      if (g == F) fault_graph_evaluated = true;
+      unsigned char r = g == F ? EvalGraph<true>(g, good, true, S) : EvalPlain(g, good, S);
+      if (r != good[gv]) {
+        WriteValue(g, r, true, !Cone(g));
+        Schedule(gv);
+      }
+    }
+    S += 2;
+    for (uint32_t g = NextScheduled(F, graphs, cone); g < graphs; g = NextScheduled(g + 1, graphs, cone)) {
+      const uint32_t gv = fixed + g;
+      unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S) : EvalPlain(g, faulty, S);
+      if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
+        reached_code1 = S + 2;
+        return 2;
+      }
+      if (r != faulty[gv]) {
+        WriteValue(g, r, false, true);
+        Schedule(gv);
+      }
+    }
+    reached_code1 = S + 2;
+    // An output may already differ from an evaluation made before the site
+    // was activated; no event brings it up again, so the count of differing
+    // outputs decides.
+    ResetEvents();
+    if (site == 3 && differing_outputs > 0) return 2;
+    return site;
+  }
+};
+
+}  // namespace
+
 int32_t testsimul() {
   if (reached_code1 == 0) {
     std::fill(reached_mas.begin(), reached_mas.end(), 0);
     reached_code1 = 2;
   }
-  unsigned char* good = vects[GoodRow()].data();
-  unsigned char* faulty = vects[FaultyRow()].data();
-  const uint32_t v = Nods[CurrentNode].n_var;
-  if (v < InpCount + ConCount) {
-    if (good[v] == X) return 0;
-    if (good[v] == RealFault) return 1;
-  }
-  const uint32_t S = reached_code1;
-  for (uint32_t g = NextScheduled(0, CurrentGraph); g < CurrentGraph; g = NextScheduled(g + 1, CurrentGraph)) {
-    const uint32_t gv = GraphVar(g);
-    unsigned char r = EvalPlain(g, good, S);
-    if (r != good[gv]) {
-      WriteValue(g, good, faulty, r, true, true);
-      Schedule(gv);
-    }
-    Unschedule(g);
-  }
-  site_class = good[v] == X ? 0 : (good[v] == RealFault ? 1 : 3);
-  // The good pass also gives the faulty machine its values outside the
-  // fault's cone, so the faulty pass evaluates the cone alone.  A graph's
-  // readers are scheduled by the good pass when its value changes there,
-  // which is also when it changes in the faulty machine.
-  for (uint32_t g = NextScheduled(CurrentGraph, GrpCount); g < GrpCount; g = NextScheduled(g + 1, GrpCount)) {
-    const uint32_t gv = GraphVar(g);
-    if (g == CurrentGraph) fault_graph_evaluated = true;
-    unsigned char r = g == CurrentGraph ? EvalGraph<true>(g, good, true, reached_code1)
-                                        : EvalPlain(g, good, reached_code1);
-    if (r != good[gv]) {
-      WriteValue(g, good, faulty, r, true, !InCone(g));
-      Schedule(gv);
-    }
-  }
-  reached_code1 += 2;
-  for (uint32_t g = NextScheduled(CurrentGraph, GrpCount, fault_cone.data()); g < GrpCount;
-       g = NextScheduled(g + 1, GrpCount, fault_cone.data())) {
-    const uint32_t gv = GraphVar(g);
-    unsigned char r = g == CurrentGraph ? EvalGraph<true>(g, faulty, false, reached_code1)
-                                        : EvalPlain(g, faulty, reached_code1);
-    if (site_class == 3 && IsOutputGraph(g) && Opposite(r, good[gv])) {
-      reached_code1 += 2;
-      return 2;
-    }
-    if (r != faulty[gv]) {
-      WriteValue(g, good, faulty, r, false, true);
-      Schedule(gv);
-    }
-  }
-  reached_code1 += 2;
-  // An output may already differ from an evaluation made before the site was
-  // activated; no event brings it up again, so the count of differing
-  // outputs decides.
-  ResetEvents();
-  if (site_class == 3 && differing_outputs > 0) return 2;
-  return site_class;
+  Passes passes;
+  return passes.Run();
 }
 
 void BeginSearch() {
