@@ -159,13 +159,17 @@ class Core {
   std::vector<uint32_t> liveGraphs, activeOf, actOf;
   // The graphs of one row observed together, lowest first.
   std::vector<uint32_t> laneGraphs;
-  // Per variable, the lanes in which it differs from the row's fault-free
-  // value (zero between passes), and the slots of one graph, in words of
-  // each width.
+  // The lanes in which a variable differs from the row's fault-free value,
+  // for the variables a spread has changed, one after the other from index 1
+  // (index 0 holds no lane), and the slots of one graph, in words of each
+  // width.  diffAt gives a variable's index there (0 between spreads): the
+  // spread reads it for every node, and a small table stays in the cache
+  // where a word per variable would not.
   template <class Lanes>
   struct LaneArrays {
     std::vector<Lanes> diff, slots;
   };
+  std::vector<uint32_t> diffAt;
   std::tuple<LaneArrays<LaneWord<128>>, LaneArrays<LaneWord<256>>, LaneArrays<LaneWord<512>>> laneArrays;
   template <class Lanes>
   WORD_INLINE void ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a);
@@ -244,12 +248,12 @@ uint32_t Core::Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& ch
       NeedInputsOf(h);
       Need(hv);
     }
-    uint32_t* D = work.data();
-    D[n] = ~0u;
-    D[n + 1] = 0;
-    EvalSlots(fast.nodes.data() + Grps[h].g_beg, n, faultV.data(), D);
+    const uint32_t* val = faultV.data();
+    const uint32_t top = EvalTop(
+        fast.nodes.data() + Grps[h].g_beg, n, [val](const FastNode& node) { return val[node.var] ^ node.inv; },
+        [](uint64_t w) { return static_cast<uint32_t>(w); }, work.data());
     effort += n;
-    const uint32_t changed = D[0] ^ goodV[hv];
+    const uint32_t changed = top ^ goodV[hv];
     if (!Any(changed)) continue;
     if (IsOutputGraph(h)) {
       // An output's readers change only in patterns already observed here.
@@ -269,7 +273,7 @@ uint32_t Core::Observe(uint32_t g, uint32_t active, uint32_t& next, uint32_t& ch
       }
       break;
     }
-    faultV[hv] = D[0];
+    faultV[hv] = top;
     touched.push_back(hv);
     pending.ScheduleReaders(fast, h);
   }
@@ -317,34 +321,38 @@ uint32_t Core::Seen(uint32_t g, uint32_t active) {
 // shown its change.  Each graph's observation bit of the row is kept.
 template <class Lanes>
 void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a) {
+  // Counts and tables in locals: a value stored could, for the compiler, be
+  // one of them, to be read again after every graph.
   Lanes* diff = a.diff.data();
   Lanes* D = a.slots.data();
-  Lanes all = Fill<Lanes>(0);
-  for (uint32_t i = 0; i < count; ++i) SetBit(all, i);
-  Lanes undetected = all;
-  const uint64_t before = effort;
+  uint32_t* at = diffAt.data();
+  uint32_t changed = 0;
+  const uint32_t* good = goodV.data();
+  const GrpRec* grps = Grps.data();
+  const FastNode* nodes = fast.nodes.data();
+  const uint32_t firstVar = GraphVar(0), firstOutput = GrpCount - OutCount;
+  Lanes undetected = FirstLanes<Lanes>(count);
+  uint64_t spent = 0;
   for (uint32_t i = 0; i < count; ++i) pending.Schedule(lanes[i]);
   uint32_t next = 0, from = lanes[0];
   while (pending.Count() > 0) {
     const uint32_t h = pending.Pop(from);
     from = h;
-    const uint32_t n = Grps[h].g_len;
-    const FastNode* nd = fast.nodes.data() + Grps[h].g_beg;
-    D[n] = Fill<Lanes>(~uint64_t{0});
-    D[n + 1] = Fill<Lanes>(0);
-    for (uint32_t k = n; k-- > 0;) {
-      // The fault-free value of the row, and the inversion, in every lane.
-      const uint64_t good = uint64_t{0} - ((goodV[nd[k].var] >> row) & 1u);
-      const Lanes v = Fill<Lanes>(good ^ uint64_t(int64_t(int32_t(nd[k].inv)))) ^ diff[nd[k].var];
-      const Lanes zero = D[nd[k].zero];
-      D[k] = zero ^ (v & (D[nd[k].one] ^ zero));
-    }
-    effort += n;
-    const uint32_t hv = GraphVar(h);
-    Lanes d = D[0] ^ Fill<Lanes>(uint64_t{0} - ((goodV[hv] >> row) & 1u));
+    const uint32_t n = grps[h].g_len;
+    const FastNode* nd = nodes + grps[h].g_beg;
+    // A node's variable in every lane: the row's fault-free value, the
+    // inversion and the lanes' differences.
+    const auto literal = [&](const FastNode& node) {
+      const uint64_t value = uint64_t{0} - ((good[node.var] >> row) & 1u);
+      return Fill<Lanes>(value ^ uint64_t(int64_t(int32_t(node.inv)))) ^ diff[at[node.var]];
+    };
+    const Lanes top = EvalTop(nd, n, literal, [](uint64_t w) { return Fill<Lanes>(w); }, D);
+    spent += n;
+    const uint32_t hv = firstVar + h;
+    Lanes d = top ^ Fill<Lanes>(uint64_t{0} - ((good[hv] >> row) & 1u));
     // A lane's own graph reads the row's fault-free values only.
-    if (next < count && lanes[next] == h) SetBit(d, next++);
-    if (IsOutputGraph(h)) {
+    if (next < count && lanes[next] == h) d = d | OneLane<Lanes>(next++);
+    if (h >= firstOutput) {
       undetected = undetected & ~d;
       if (!Any(undetected)) {
         pending.Clear();
@@ -354,18 +362,22 @@ void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, Lan
     }
     d = d & undetected;
     if (!Any(d)) continue;
-    diff[hv] = d;
+    diff[++changed] = d;
+    at[hv] = changed;
     touched.push_back(hv);
     pending.ScheduleReaders(fast, h);
   }
-  for (uint32_t v : touched) diff[v] = Fill<Lanes>(0);
+  for (uint32_t v : touched) at[v] = 0;
   touched.clear();
-  laneEffort += effort - before;
+  effort += spent;
+  laneEffort += spent;
   lanePairs += count;
+  uint64_t unseen[Lanes::kCount / 64];
+  memcpy(unseen, &undetected, sizeof unseen);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t g = lanes[i];
     Fresh(g);
-    if (!Bit(undetected, i)) obs[g] |= 1u << row;
+    if (!((unseen[i >> 6] >> (i & 63)) & 1u)) obs[g] |= 1u << row;
     known[g] |= 1u << row;
   }
 }
@@ -526,12 +538,13 @@ __attribute__((target("avx512f"))) void ObserveRows512(Core& c) { c.ObserveRows<
 template <class Lanes>
 void SizeLaneArrays(std::vector<Lanes>& diff, std::vector<Lanes>& slots, uint32_t maxLen) {
   // Value-initialised: every lane 0.
-  if (diff.size() != VarCount) diff = std::vector<Lanes>(VarCount);
+  if (diff.size() != GrpCount + 1) diff = std::vector<Lanes>(GrpCount + 1);
   if (slots.size() != maxLen + 2) slots = std::vector<Lanes>(maxLen + 2);
 }
 
 void Core::ObserveRowsWidest() {
   if (lanesUsed == 0) return;
+  if (diffAt.size() != VarCount) diffAt.assign(VarCount, 0);
   switch (WidestIsa(laneIsaLimit)) {
 #if ISA_DISPATCH
     case 2: {

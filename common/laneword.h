@@ -68,3 +68,22 @@ template <uint32_t B>
 WORD_INLINE void ClearBit(LaneWord<B>& a, uint32_t lane) {
   a.p[lane >> 6] &= ~(uint64_t(1) << (lane & 63));
 }
+// Lane `lane` alone, and lanes 0 .. count-1, made in registers: SetBit on a
+// word kept in a register has it stored and loaded again, and the load waits
+// for the narrower store before it.
+template <class Lanes>
+WORD_INLINE Lanes OneLane(uint32_t lane) {
+  using Vec = typename Lanes::Vec;
+  Vec piece;
+  for (uint32_t i = 0; i < Lanes::kCount / 64; ++i) piece[i] = i;
+  return {reinterpret_cast<Vec>(piece == Fill<Lanes>(lane >> 6).p) & Fill<Lanes>(uint64_t{1} << (lane & 63)).p};
+}
+template <class Lanes>
+WORD_INLINE Lanes FirstLanes(uint32_t count) {
+  Lanes r;
+  for (uint32_t i = 0; i < Lanes::kCount / 64; ++i) {
+    const uint32_t c = count > 64 * i ? count - 64 * i : 0;
+    r.p[i] = c >= 64 ? ~uint64_t{0} : (uint64_t{1} << c) - 1;
+  }
+  return r;
+}

@@ -83,11 +83,52 @@ struct FastGraphs {
 // value.
 template <class W>
 FASTGRAPH_INLINE void EvalSlots(const FastNode* nd, uint32_t n, const W* val, W* D) {
+  if (n - 1 < 2) {
+    // As in EvalTop, in registers.
+    const W root = val[nd[0].var] ^ nd[0].inv;
+    if (n == 1) {
+      D[0] = root;
+      return;
+    }
+    const W last = val[nd[1].var] ^ nd[1].inv;
+    const W one = nd[0].one == 1 ? last : static_cast<W>(~W{});
+    const W zero = nd[0].zero == 1 ? last : W{};
+    D[1] = last;
+    D[0] = zero ^ (root & (one ^ zero));
+    return;
+  }
   for (uint32_t k = n; k-- > 0;) {
     W v = val[nd[k].var] ^ nd[k].inv;
     W zero = D[nd[k].zero];
     D[k] = zero ^ (v & (D[nd[k].one] ^ zero));
   }
+}
+
+// The value of the graph of the n nodes nd, its nodes' literals (variable
+// value and inversion) given by literal(node), as EvalSlots gives it in
+// D[0]; `fill(w)` is the word of every 64 lanes w, and D scratch for
+// graphs of more than two nodes.  A graph of one or two nodes (most graphs of
+// a gate-level model) is worked out in registers: a slot stored and read back
+// at once waits for the store.  Its last node's edges end in the terminals 1
+// and 0, so the node's value is its literal, and the root's other edge ends
+// in a terminal too.
+template <class W, class Literal, class Fill>
+FASTGRAPH_INLINE W EvalTop(const FastNode* nd, uint32_t n, const Literal& literal, const Fill& fill, W* D) {
+  if (n - 1 < 2) {
+    const W root = literal(nd[0]);
+    if (n == 1) return root;
+    const W last = literal(nd[1]);
+    const W one = last | fill(uint64_t{0} - (nd[0].one != 1));
+    const W zero = last & fill(uint64_t{0} - (nd[0].zero == 1));
+    return zero ^ (root & (one ^ zero));
+  }
+  D[n] = fill(~uint64_t{0});
+  D[n + 1] = fill(0);
+  for (uint32_t k = n; k-- > 0;) {
+    const W zero = D[nd[k].zero];
+    D[k] = zero ^ (literal(nd[k]) & (D[nd[k].one] ^ zero));
+  }
+  return D[0];
 }
 
 // The reach masks L of the graph of the n nodes nd on the variable values
