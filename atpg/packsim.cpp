@@ -177,6 +177,11 @@ class Core {
   void ObserveRowsWidest();
   static constexpr size_t kFewLanes = 8;
   static constexpr size_t kSamples = 8;
+  // Packets observed so far: the first kSampledPackets are all sampled, then
+  // one in kSampleEvery, as the cost of Seen changes slowly and sampling
+  // costs where the lanes are cheaper.
+  uint64_t packets = 0;
+  static constexpr uint64_t kSampledPackets = 4, kSampleEvery = 4;
   // The work of the two ways of observing so far, and the observations it
   // gave (a graph in a row): the choice goes to the one with the lower cost
   // per observation, a lane's node counted as kLaneCost of Seen's.
@@ -616,8 +621,10 @@ uint32_t Core::Packet(uint32_t first, uint32_t rows, MarkMode mode, std::vector<
   }
   // A few of the graphs, spread over the packet, observed one by one
   // measure what observing them so costs here.
+  const bool sample = lanesUsed < 0 && (packets < kSampledPackets || packets % kSampleEvery == 0);
+  ++packets;
   const size_t step = std::max<size_t>(1, liveGraphs.size() / kSamples);
-  for (size_t k = 0; lanesUsed < 0 && k < liveGraphs.size(); k += step) {
+  for (size_t k = 0; sample && k < liveGraphs.size(); k += step) {
     const uint32_t g = liveGraphs[k];
     if (IsOutputGraph(g)) continue;
     Fresh(g);
