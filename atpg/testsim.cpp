@@ -230,13 +230,16 @@ ALWAYS_INLINE bool Opposite(unsigned char a, unsigned char b) { return (a == 0 &
 // carry the effect without looking at every graph.
 std::vector<uint64_t> differing;
 
-ALWAYS_INLINE void NoteDifference(uint32_t g, bool opposite) {
+// Sets or clears graph g's bit in the bit set `bits`.
+ALWAYS_INLINE void SetGraphBit(uint64_t* bits, uint32_t g, bool on) {
   const uint64_t bit = uint64_t{1} << (g & 63);
-  if (opposite)
-    differing[g >> 6] |= bit;
+  if (on)
+    bits[g >> 6] |= bit;
   else
-    differing[g >> 6] &= ~bit;
+    bits[g >> 6] &= ~bit;
 }
+
+ALWAYS_INLINE void NoteDifference(uint32_t g, bool opposite) { SetGraphBit(differing.data(), g, opposite); }
 
 // The count and the bits from the rows as they are.
 void RecountDifferences() {
@@ -496,11 +499,7 @@ struct Passes {
     if (to_faulty) faulty[gv] = r;
     const bool opposite = Opposite(good[gv], faulty[gv]);
     if (output && opposite) ++differing_outputs;
-    const uint64_t bit = uint64_t{1} << (g & 63);
-    if (opposite)
-      differs[g >> 6] |= bit;
-    else
-      differs[g >> 6] &= ~bit;
+    SetGraphBit(differs, g, opposite);
   }
 
   int32_t Run() {
