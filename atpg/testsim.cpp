@@ -434,6 +434,9 @@ struct Passes {
   const uint32_t fault_graph = CurrentGraph;
   const uint32_t epoch_now = epoch;
   const bool undo = undo_active;
+  // Every graph reads only graphs before it, and none is binary with all its
+  // variables 'x' (so one never evaluated holds its value).
+  const bool ordered = undo_possible;
 
   ALWAYS_INLINE bool Cone(uint32_t g) const { return (cone[g >> 6] >> (g & 63)) & 1u; }
   ALWAYS_INLINE void Schedule(uint32_t var) { ScheduleReaders(ev, summary, first, more, var); }
@@ -502,6 +505,18 @@ struct Passes {
     SetGraphBit(differs, g, opposite);
   }
 
+  // Graph g, at or after the fault graph, in the good machine: outside the
+  // cone the faulty machine takes the value too.
+  ALWAYS_INLINE void GoodStep(uint32_t g, uint32_t S, bool in_cone) {
+    const uint32_t gv = fixed + g;
+    if (g == fault_graph) fault_graph_evaluated = true;
+    const unsigned char r = g == fault_graph ? EvalGraph<true>(g, good, true, S) : EvalPlain(g, good, S);
+    if (r != good[gv]) {
+      WriteValue(g, r, true, !in_cone);
+      Schedule(gv);
+    }
+  }
+
   int32_t Run() {
     const uint32_t v = Nods[CurrentNode].n_var;
     if (v < fixed) {
@@ -521,30 +536,50 @@ struct Passes {
     }
     const int32_t site = good[v] == X ? 0 : (good[v] == RealFault ? 1 : 3);
     site_class = site;
-    // The good pass also gives the faulty machine its values outside the
-    // fault's cone, so the faulty pass evaluates the cone alone.  A graph's
-    // readers are scheduled by the good pass when its value changes there,
-    // which is also when it changes in the faulty machine.
-    for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) {
-      const uint32_t gv = fixed + g;
-      if (g == F) fault_graph_evaluated = true;
-      unsigned char r = g == F ? EvalGraph<true>(g, good, true, S) : EvalPlain(g, good, S);
-      if (r != good[gv]) {
-        WriteValue(g, r, true, !Cone(g));
-        Schedule(gv);
+    if (ordered) {
+      // One pass evaluates both machines, a graph of the cone in the faulty
+      // one right after the good one (its tables are at hand then).  Every
+      // graph reading only graphs before it, each graph's inputs are final
+      // in both machines when it comes up, as in the two passes below; and
+      // a graph scheduled by a faulty change alone keeps its good value.
+      const uint32_t S2 = S + 2;
+      for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) {
+        const uint32_t gv = fixed + g;
+        const bool in_cone = Cone(g);
+        GoodStep(g, S, in_cone);
+        if (!in_cone) continue;
+        const unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S2) : EvalPlain(g, faulty, S2);
+        if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
+          // The good machine is finished as the good pass would leave it.
+          for (g = NextScheduled(g + 1, graphs); g < graphs; g = NextScheduled(g + 1, graphs))
+            GoodStep(g, S, Cone(g));
+          reached_code1 = S2 + 2;
+          return 2;
+        }
+        if (r != faulty[gv]) {
+          WriteValue(g, r, false, true);
+          Schedule(gv);
+        }
       }
-    }
-    S += 2;
-    for (uint32_t g = NextScheduled(F, graphs, cone); g < graphs; g = NextScheduled(g + 1, graphs, cone)) {
-      const uint32_t gv = fixed + g;
-      unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S) : EvalPlain(g, faulty, S);
-      if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
-        reached_code1 = S + 2;
-        return 2;
-      }
-      if (r != faulty[gv]) {
-        WriteValue(g, r, false, true);
-        Schedule(gv);
+      S = S2;
+    } else {
+      // The good pass also gives the faulty machine its values outside the
+      // fault's cone, so the faulty pass evaluates the cone alone.  A graph's
+      // readers are scheduled by the good pass when its value changes there,
+      // which is also when it changes in the faulty machine.
+      for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) GoodStep(g, S, Cone(g));
+      S += 2;
+      for (uint32_t g = NextScheduled(F, graphs, cone); g < graphs; g = NextScheduled(g + 1, graphs, cone)) {
+        const uint32_t gv = fixed + g;
+        unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S) : EvalPlain(g, faulty, S);
+        if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
+          reached_code1 = S + 2;
+          return 2;
+        }
+        if (r != faulty[gv]) {
+          WriteValue(g, r, false, true);
+          Schedule(gv);
+        }
       }
     }
     reached_code1 = S + 2;
