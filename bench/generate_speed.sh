@@ -136,7 +136,8 @@ timed_run() {  # bindir model
     cd t || exit 2
     /usr/bin/time -f "%U %S" -o cpu "$1/generate" -vector_limit 100000 "$2" >out 2>&1
     whole=$(awk 'END { printf "%.3f", $1 + $2 }' cpu)
-    loop=$(awk '/^Time, used by process:/ { printf "%.3f", $5; exit }' out)
+    # The multiplier's loop takes a few milliseconds: its tenths count.
+    loop=$(awk '/^Time, used by process:/ { printf "%.4f", $5; exit }' out)
     echo "$whole ${loop:-0}"
   )
 }
