@@ -136,7 +136,6 @@ void BuildSmallGraphs() {
   }
 }
 
-
 // Graphs scheduled for evaluation: `events` holds one bit per graph and
 // `event_words` one bit per word of `events` that may be nonzero, so that
 // finding the next scheduled graph and clearing them all cost little more
@@ -181,6 +180,16 @@ void BuildEventMasks() {
   first_masks.back().more = static_cast<uint32_t>(more_masks.size());
 }
 
+// Calls f on each reader mask of variable var.
+template <class F>
+ALWAYS_INLINE void ForEachMask(const EventMask* first, const EventMask* more, uint32_t var, const F& f) {
+  f(first[var]);
+  for (uint32_t i = first[var].more, end = first[var + 1].more; i < end; ++i) f(more[i]);
+}
+
+// Graph g's bit in the bit set `bits`.
+ALWAYS_INLINE bool GraphBit(const uint64_t* bits, uint32_t g) { return (bits[g >> 6] >> (g & 63)) & 1u; }
+
 // The graphs the fault's effect can reach: the fault graph and every graph
 // that reads the variable of one of them.  Elsewhere both machines read the
 // same values and so hold the same values, which is why the faulty pass
@@ -188,7 +197,7 @@ void BuildEventMasks() {
 std::vector<uint64_t> fault_cone;
 std::vector<uint32_t> cone_stack;
 
-ALWAYS_INLINE bool InCone(uint32_t g) { return (fault_cone[g >> 6] >> (g & 63)) & 1u; }
+ALWAYS_INLINE bool InCone(uint32_t g) { return GraphBit(fault_cone.data(), g); }
 
 // The graph whose cone fault_cone holds (kNoCone: none yet).
 constexpr uint32_t kNoCone = UINT32_MAX;
@@ -207,14 +216,12 @@ void BuildCone(uint32_t graph) {
   while (!cone_stack.empty()) {
     const uint32_t var = GraphVar(cone_stack.back());
     cone_stack.pop_back();
-    const auto add = [](const EventMask& m) {
+    ForEachMask(first_masks.data(), more_masks.data(), var, [](const EventMask& m) {
       uint64_t fresh = m.bits & ~fault_cone[m.word];
       fault_cone[m.word] |= fresh;
       for (; fresh != 0; fresh &= fresh - 1)
         cone_stack.push_back((m.word << 6) + static_cast<uint32_t>(__builtin_ctzll(fresh)));
-    };
-    add(first_masks[var]);
-    for (uint32_t i = first_masks[var].more; i < first_masks[var + 1].more; ++i) add(more_masks[i]);
+    });
   }
 }
 
@@ -262,7 +269,6 @@ void RecountDifferences() {
 std::vector<uint32_t> written;
 std::vector<unsigned char> written_flag;
 bool rows_known = false;
-
 
 // The search's way back.  While `undo_active`, every write of a graph's
 // values is logged with the values it replaces, and a decision notes the
@@ -332,13 +338,10 @@ ALWAYS_INLINE void ScheduleReaders(uint64_t* ev, uint64_t* summary, const EventM
                                    uint32_t var) {
   // An empty first mask marks word 0 in the summary, which costs a look at
   // that word and nothing else.
-  const EventMask f = first[var];
-  ev[f.word] |= f.bits;
-  summary[f.word >> 6] |= uint64_t{1} << (f.word & 63);
-  for (uint32_t i = f.more, end = first[var + 1].more; i < end; ++i) {
-    ev[more[i].word] |= more[i].bits;
-    summary[more[i].word >> 6] |= uint64_t{1} << (more[i].word & 63);
-  }
+  ForEachMask(first, more, var, [ev, summary](const EventMask& m) {
+    ev[m.word] |= m.bits;
+    summary[m.word >> 6] |= uint64_t{1} << (m.word & 63);
+  });
 }
 
 }  // namespace
@@ -438,9 +441,9 @@ struct Passes {
   // variables 'x' (so one never evaluated holds its value).
   const bool ordered = undo_possible;
 
-  ALWAYS_INLINE bool Cone(uint32_t g) const { return (cone[g >> 6] >> (g & 63)) & 1u; }
+  ALWAYS_INLINE bool Cone(uint32_t g) const { return GraphBit(cone, g); }
   ALWAYS_INLINE void Schedule(uint32_t var) { ScheduleReaders(ev, summary, first, more, var); }
-  ALWAYS_INLINE void Unschedule(uint32_t g) { ev[g >> 6] &= ~(uint64_t{1} << (g & 63)); }
+  ALWAYS_INLINE void Unschedule(uint32_t g) { SetGraphBit(ev, g, false); }
 
   // EvalGraph<false> for any graph but the fault graph.
   ALWAYS_INLINE unsigned char EvalPlain(uint32_t g, unsigned char* row, uint32_t S) const {
@@ -517,6 +520,19 @@ struct Passes {
     }
   }
 
+  // Graph g of the cone in the faulty machine; true, writing nothing, when it
+  // is an output that shows the effect (`site` 3: the site is activated).
+  ALWAYS_INLINE bool FaultyStep(uint32_t g, uint32_t S, int32_t site) {
+    const uint32_t gv = fixed + g;
+    const unsigned char r = g == fault_graph ? EvalGraph<true>(g, faulty, false, S) : EvalPlain(g, faulty, S);
+    if (site == 3 && g >= first_output && Opposite(r, good[gv])) return true;
+    if (r != faulty[gv]) {
+      WriteValue(g, r, false, true);
+      Schedule(gv);
+    }
+    return false;
+  }
+
   int32_t Run() {
     const uint32_t v = Nods[CurrentNode].n_var;
     if (v < fixed) {
@@ -544,21 +560,14 @@ struct Passes {
       // a graph scheduled by a faulty change alone keeps its good value.
       const uint32_t S2 = S + 2;
       for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) {
-        const uint32_t gv = fixed + g;
         const bool in_cone = Cone(g);
         GoodStep(g, S, in_cone);
-        if (!in_cone) continue;
-        const unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S2) : EvalPlain(g, faulty, S2);
-        if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
+        if (in_cone && FaultyStep(g, S2, site)) {
           // The good machine is finished as the good pass would leave it.
           for (g = NextScheduled(g + 1, graphs); g < graphs; g = NextScheduled(g + 1, graphs))
             GoodStep(g, S, Cone(g));
           reached_code1 = S2 + 2;
           return 2;
-        }
-        if (r != faulty[gv]) {
-          WriteValue(g, r, false, true);
-          Schedule(gv);
         }
       }
       S = S2;
@@ -570,15 +579,9 @@ struct Passes {
       for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) GoodStep(g, S, Cone(g));
       S += 2;
       for (uint32_t g = NextScheduled(F, graphs, cone); g < graphs; g = NextScheduled(g + 1, graphs, cone)) {
-        const uint32_t gv = fixed + g;
-        unsigned char r = g == F ? EvalGraph<true>(g, faulty, false, S) : EvalPlain(g, faulty, S);
-        if (site == 3 && g >= first_output && Opposite(r, good[gv])) {
+        if (FaultyStep(g, S, site)) {
           reached_code1 = S + 2;
           return 2;
-        }
-        if (r != faulty[gv]) {
-          WriteValue(g, r, false, true);
-          Schedule(gv);
         }
       }
     }
