@@ -388,8 +388,16 @@ void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, Lan
 }
 
 template <class Lanes>
+void SizeLaneArrays(std::vector<Lanes>& diff, std::vector<Lanes>& slots, uint32_t maxLen) {
+  // Value-initialised: every lane 0.
+  if (diff.size() != GrpCount + 1) diff = std::vector<Lanes>(GrpCount + 1);
+  if (slots.size() != maxLen + 2) slots = std::vector<Lanes>(maxLen + 2);
+}
+
+template <class Lanes>
 void Core::ObserveRows() {
   LaneArrays<Lanes>& a = std::get<LaneArrays<Lanes>>(laneArrays);
+  SizeLaneArrays(a.diff, a.slots, fast.maxLen);
   constexpr uint32_t width = Lanes::kCount;
   for (uint32_t j = 0; j < loadedRows; ++j) {
     laneGraphs.clear();
@@ -540,36 +548,20 @@ __attribute__((target("avx2"))) void ObserveRows256(Core& c) { c.ObserveRows<Lan
 __attribute__((target("avx512f"))) void ObserveRows512(Core& c) { c.ObserveRows<LaneWord<512>>(); }
 #endif
 
-template <class Lanes>
-void SizeLaneArrays(std::vector<Lanes>& diff, std::vector<Lanes>& slots, uint32_t maxLen) {
-  // Value-initialised: every lane 0.
-  if (diff.size() != GrpCount + 1) diff = std::vector<Lanes>(GrpCount + 1);
-  if (slots.size() != maxLen + 2) slots = std::vector<Lanes>(maxLen + 2);
-}
-
 void Core::ObserveRowsWidest() {
   if (lanesUsed == 0) return;
   if (diffAt.size() != VarCount) diffAt.assign(VarCount, 0);
   switch (WidestIsa(laneIsaLimit)) {
 #if ISA_DISPATCH
-    case 2: {
-      auto& a = std::get<LaneArrays<LaneWord<512>>>(laneArrays);
-      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+    case 2:
       ObserveRows512(*this);
       return;
-    }
-    case 1: {
-      auto& a = std::get<LaneArrays<LaneWord<256>>>(laneArrays);
-      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+    case 1:
       ObserveRows256(*this);
       return;
-    }
 #endif
-    default: {
-      auto& a = std::get<LaneArrays<LaneWord<128>>>(laneArrays);
-      SizeLaneArrays(a.diff, a.slots, fast.maxLen);
+    default:
       ObserveRows128(*this);
-    }
   }
 }
 
