@@ -1511,6 +1511,67 @@ std::vector<uint32_t> ConeOrder() {
   return pos;
 }
 
+// Graphs in the order of depth-first walks forward, through the graphs that
+// read each one, from each graph of `roots` in turn that no walk reached:
+// a graph comes before those it reaches (but within a loop of flip-flops),
+// so the graphs a value runs through sit together.
+std::vector<uint32_t> ReachOrder(const std::vector<uint32_t>& roots) {
+  std::vector<uint32_t> pos(GrpCount, kNone);
+  uint32_t next = GrpCount;  // given from the last place back, as walks end
+  std::vector<std::pair<uint32_t, uint32_t>> stack;  // graph, next reader to follow
+  for (uint32_t root : roots) {
+    if (pos[root] != kNone) continue;
+    pos[root] = 0;  // reached
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      auto& [g, r] = stack.back();
+      if (IsOutputGraph(g) || r == nextgrps[g].size()) {
+        pos[g] = --next;
+        stack.pop_back();
+        continue;
+      }
+      const uint32_t reader = nextgrps[g][r++];
+      if (pos[reader] == kNone) {
+        pos[reader] = 0;
+        stack.push_back({reader, 0});
+      }
+    }
+  }
+  return pos;
+}
+
+// The faults of `at` in the order of their graphs' places in `pos`.
+void SortByGraph(const std::vector<SeqFault>& list, const std::vector<uint32_t>& pos, std::vector<uint32_t>& at) {
+  std::stable_sort(at.begin(), at.end(),
+                   [&](uint32_t a, uint32_t b) { return pos[list[a].graph] < pos[list[b].graph]; });
+}
+
+// What words of `width` faults, taken in the order of `at`, would evaluate
+// in a frame where every fault changes its graph: per word, the graphs its
+// faults' values reach within the frame.
+uint64_t WordReach(const std::vector<SeqFault>& list, const std::vector<uint32_t>& at, uint32_t width) {
+  const uint32_t first = InpCount + ConCount;
+  std::vector<uint32_t> stamp(GrpCount, 0), reached;
+  uint64_t total = 0;
+  for (size_t a = 0, word = 1; a < at.size(); a += width, ++word) {
+    reached.clear();
+    auto reach = [&](uint32_t g) {
+      if (stamp[g] != word) {
+        stamp[g] = static_cast<uint32_t>(word);
+        reached.push_back(g);
+      }
+    };
+    for (size_t c = a; c < at.size() && c < a + width; ++c) reach(list[at[c]].graph);
+    for (size_t i = 0; i < reached.size(); ++i) {
+      const uint32_t g = reached[i];
+      if (IsOutputGraph(g) || (Vars[first + g].v_flags & VF_DELAYED)) continue;
+      for (uint32_t r : nextgrps[g]) reach(r);
+    }
+    total += reached.size();
+  }
+  return total;
+}
+
 }  // namespace
 
 void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned char>& detected) {
@@ -1531,8 +1592,30 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     }
   if (at.empty()) return;
   const std::vector<uint32_t> pos = ConeOrder();
-  std::stable_sort(at.begin(), at.end(),
-                   [&](uint32_t a, uint32_t b) { return pos[list[a].graph] < pos[list[b].graph]; });
+  SortByGraph(list, pos, at);
+  if (NoDrop) {
+    // Kept to the end, a fault whose machine differs from the good one goes
+    // on differing frame after frame, and its word evaluates what its value
+    // reaches: the order whose words reach the fewest graphs is taken, of
+    // the cone order and two forward ones (from the last graph back, and
+    // from the graphs in the cone order).  Dropping faults, the words empty
+    // early, and the faults left share the most in the cone order.
+    const uint32_t width = 128u << WordIsa();
+    uint64_t least = WordReach(list, at, width);
+    std::vector<uint32_t> roots(GrpCount);
+    for (uint32_t g = 0; g < GrpCount; ++g) roots[g] = GrpCount - 1 - g;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1)
+        std::sort(roots.begin(), roots.end(), [&](uint32_t a, uint32_t b) { return pos[a] < pos[b]; });
+      std::vector<uint32_t> other = at;
+      SortByGraph(list, ReachOrder(roots), other);
+      const uint64_t reach = WordReach(list, other, width);
+      if (reach < least) {
+        least = reach;
+        at.swap(other);
+      }
+    }
+  }
   for (uint32_t c = 0; c < at.size(); ++c) slot[at[c]] = c;
   // Each simulated fault's class, members in list order.
   std::vector<uint32_t> start(at.size() + 1, 0);
