@@ -94,44 +94,82 @@ unsigned char EvalGraph(uint32_t g, unsigned char* row, bool good, uint32_t S) {
       g, [row](uint32_t idx) { return row[Nods[idx].n_var]; }, good, S, reached_mas.data(), tstack.data());
 }
 
-// A graph of one or two nodes (most graphs of a gate-level model) has its
-// value for every combination of its nodes' values worked out beforehand by
-// the walk above: the walk depends on nothing else outside the fault graph.
-// Values 0, 1 and 'x' have the codes 0, 1 and 3 (the low two bits of the
-// value or'ed with its bits 5 and 6, set in 'x' alone); the table is indexed
-// by the code of node 0 plus four times the code of node 1, and holds the
-// code of the value, two bits each (small, so that the tables of many
-// graphs stay in the cache).
+// A graph that reads one or two variables (most graphs of a gate-level
+// model) has its value for every combination of their values worked out
+// beforehand by the walk above: the walk depends on nothing else outside
+// the fault graph.  Values 0, 1 and 'x' have the codes 0, 1 and 3 (the low
+// two bits of the value or'ed with its bits 5 and 6, set in 'x' alone); the
+// table is indexed by the code of the first variable plus four times the
+// code of the second, and holds the code of the value, two bits each (small,
+// so that the tables of many graphs stay in the cache).  A graph that reads
+// three variables (an exclusive or with a third input, common at macro
+// level) has a table of its own, in `triples`, indexed by the values as
+// digits 0, 1, 2 of a number in base three.
 struct SmallGraph {
-  uint32_t var0;  // kNotSmall for a graph of more nodes
-  uint32_t var1;  // var0 again for a one-node graph
+  uint32_t var0;  // kNotSmall for a graph of more variables, kTriple for three
+  uint32_t var1;  // var0 again for a graph of one variable; with kTriple, the place in triples
   uint32_t codes;
 };
+constexpr uint32_t kTriple = UINT32_MAX - 1;
 constexpr uint32_t kNotSmall = UINT32_MAX;
 std::vector<SmallGraph> small_graphs;
+struct TripleGraph {
+  uint32_t var[3];
+  uint64_t codes;
+};
+std::vector<TripleGraph> triples;
 
 ALWAYS_INLINE uint32_t ValueCode(unsigned char v) { return (v | (v >> 5)) & 3u; }
 constexpr unsigned char kValueOfCode[4] = {0, 1, X, X};
+ALWAYS_INLINE uint32_t ValueDigit(unsigned char v) {
+  const uint32_t c = ValueCode(v);
+  return c - (c >> 1);
+}
 
 void BuildSmallGraphs() {
   small_graphs.assign(GrpCount, SmallGraph{kNotSmall, kNotSmall, 0});
+  triples.clear();
   std::vector<uint32_t> marks(NodCount, 0), stack(NodCount, 0);
   const unsigned char values[3] = {0, 1, X};
+  std::vector<uint32_t> place;  // per node of a graph, the place of its variable in `vars`
   uint32_t S = 0;
   for (uint32_t g = 0; g < GrpCount; ++g) {
     const uint32_t len = Grps[g].g_len;
-    if (len == 0 || len > 2) continue;
     const uint32_t beg = Grps[g].g_beg;
+    uint32_t vars[4];
+    uint32_t count = 0;
+    place.resize(len);
+    for (uint32_t k = 0; k < len && count < 4; ++k) {
+      const uint32_t var = Nods[beg + k].n_var;
+      uint32_t i = 0;
+      while (i < count && vars[i] != var) ++i;
+      if (i == count) vars[count++] = var;
+      place[k] = i;
+    }
+    if (count == 0 || count > 3) continue;
     SmallGraph& sg = small_graphs[g];
-    sg.var0 = Nods[beg].n_var;
-    sg.var1 = len == 2 ? Nods[beg + 1].n_var : sg.var0;
-    for (uint32_t c0 = 0; c0 < 3; ++c0) {
-      for (uint32_t c1 = 0; c1 < 3; ++c1) {
-        const unsigned char node_values[2] = {values[c0], values[len == 2 ? c1 : c0]};
-        const unsigned char value = WalkGraph<false>(
-            g, [&](uint32_t idx) { return node_values[idx - beg]; }, true, ++S, marks.data(), stack.data());
-        sg.codes |= ValueCode(value) << (2 * (ValueCode(node_values[0]) + 4 * ValueCode(node_values[1])));
+    uint64_t codes = 0;
+    for (uint32_t c = 0; c < 27; ++c) {
+      const uint32_t digits[3] = {c % 3, c / 3 % 3, c / 9};
+      if ((count < 3 && digits[2] != 0) || (count < 2 && digits[1] != 0)) continue;
+      const unsigned char value = WalkGraph<false>(
+          g, [&](uint32_t idx) { return values[digits[place[idx - beg]]]; }, true, ++S, marks.data(),
+          stack.data());
+      if (count == 3) {
+        codes |= uint64_t{ValueCode(value)} << (2 * c);
+      } else {
+        const uint32_t c0 = ValueCode(values[digits[0]]);
+        const uint32_t c1 = ValueCode(values[digits[count == 2 ? 1 : 0]]);
+        sg.codes |= ValueCode(value) << (2 * (c0 + 4 * c1));
       }
+    }
+    if (count == 3) {
+      sg.var0 = kTriple;
+      sg.var1 = static_cast<uint32_t>(triples.size());
+      triples.push_back(TripleGraph{{vars[0], vars[1], vars[2]}, codes});
+    } else {
+      sg.var0 = vars[0];
+      sg.var1 = count == 2 ? vars[1] : vars[0];
     }
   }
 }
@@ -423,6 +461,7 @@ struct Passes {
   unsigned char* good = vects[GoodRow()].data();
   unsigned char* faulty = vects[FaultyRow()].data();
   const SmallGraph* small = small_graphs.data();
+  const TripleGraph* triple = triples.data();
   uint64_t* ev = events.data();
   uint64_t* summary = event_words.data();
   const EventMask* first = first_masks.data();
@@ -448,9 +487,14 @@ struct Passes {
   // EvalGraph<false> for any graph but the fault graph.
   ALWAYS_INLINE unsigned char EvalPlain(uint32_t g, unsigned char* row, uint32_t S) const {
     const SmallGraph& sg = small[g];
-    if (sg.var0 != kNotSmall) {
+    if (sg.var0 < kTriple) {
       const uint32_t code = (sg.codes >> (2 * (ValueCode(row[sg.var0]) + 4 * ValueCode(row[sg.var1])))) & 3u;
       return kValueOfCode[code];
+    }
+    if (sg.var0 == kTriple) {
+      const TripleGraph& t = triple[sg.var1];
+      const uint32_t c = ValueDigit(row[t.var[0]]) + 3 * ValueDigit(row[t.var[1]]) + 9 * ValueDigit(row[t.var[2]]);
+      return kValueOfCode[(t.codes >> (2 * c)) & 3u];
     }
     return EvalGraph<false>(g, row, true, S);
   }
