@@ -76,12 +76,21 @@ int FaultGraphCheck() {
   return g != 1 && f != 0;
 }
 
-int XPathCheck(uint32_t var) {
+namespace {
+
+// A fresh stamp: no variable counts as visited.
+void NewXPathStamp() {
   if (xpath_seen.size() != VarCount) xpath_seen.assign(VarCount, 0);
   if (++xpath_stamp == 0) {
     std::fill(xpath_seen.begin(), xpath_seen.end(), 0);
     xpath_stamp = 1;
   }
+}
+
+}  // namespace
+
+int XPathCheck(uint32_t var) {
+  NewXPathStamp();
   return XPath(var, vects[GoodRow()].data(), vects[FaultyRow()].data()) ? 1 : 0;
 }
 
@@ -96,6 +105,12 @@ int32_t FindDfront() {
     from_end = false;
     pos = lastXBranch - 1;
   }
+  // The checks of one call share their visits: each check before the last
+  // failed, and every variable a failed check visited has no path of 'x'
+  // to an output (the rows do not change meanwhile).
+  NewXPathStamp();
+  const unsigned char* good = vects[GoodRow()].data();
+  const unsigned char* faulty = vects[FaultyRow()].data();
   while (D_pointer >= 0 && D_pointer >= static_cast<int32_t>(CurrentGraph)) {
     // Only a graph whose variable holds opposite binary values in the two
     // rows offers candidates; the simulator keeps those graphs.
@@ -109,7 +124,7 @@ int32_t FindDfront() {
     if (from_end) pos = static_cast<int32_t>(list.size()) - 1;
     for (; pos >= 0; --pos) {
       uint32_t cand = list[static_cast<size_t>(pos)];
-      if (XPathCheck(GraphVar(cand))) {
+      if (XPath(GraphVar(cand), good, faulty)) {
         lastXBranch = pos;
         Current_D = static_cast<int32_t>(cand);
         TRACE("  D-frontier: graph %u via graph %d\n", cand, D_pointer);
