@@ -149,9 +149,9 @@ void BuildSmallGraphs() {
     if (count == 0 || count > 3) continue;
     SmallGraph& sg = small_graphs[g];
     uint64_t codes = 0;
-    for (uint32_t c = 0; c < 27; ++c) {
+    const uint32_t combinations = count == 1 ? 3 : count == 2 ? 9 : 27;
+    for (uint32_t c = 0; c < combinations; ++c) {
       const uint32_t digits[3] = {c % 3, c / 3 % 3, c / 9};
-      if ((count < 3 && digits[2] != 0) || (count < 2 && digits[1] != 0)) continue;
       const unsigned char value = WalkGraph<false>(
           g, [&](uint32_t idx) { return values[digits[place[idx - beg]]]; }, true, ++S, marks.data(),
           stack.data());
@@ -241,6 +241,17 @@ ALWAYS_INLINE bool InCone(uint32_t g) { return GraphBit(fault_cone.data(), g); }
 constexpr uint32_t kNoCone = UINT32_MAX;
 uint32_t cone_of = kNoCone;
 
+// Every graph reads only inputs, constants and graphs before it: a graph's
+// readers come after it.
+bool readers_later = false;
+
+bool ReadersComeLater() {
+  for (uint32_t g = 0; g < GrpCount; ++g)
+    for (uint32_t k = 0; k < Grps[g].g_len; ++k)
+      if (Nods[Grps[g].g_beg + k].n_var >= GraphVar(g)) return false;
+  return true;
+}
+
 void BuildCone(uint32_t graph) {
   // Faults of one graph are often searched one after the other.
   if (graph == cone_of) return;
@@ -248,6 +259,23 @@ void BuildCone(uint32_t graph) {
   std::fill(fault_cone.begin(), fault_cone.end(), 0);
   if (graph >= GrpCount) return;
   fault_cone[graph >> 6] |= uint64_t{1} << (graph & 63);
+  if (readers_later) {
+    // The graphs of the cone in ascending order, each adding its readers,
+    // which come after it: one sweep over the bit set, no stack.
+    const EventMask* first = first_masks.data();
+    const EventMask* more = more_masks.data();
+    uint64_t* cone = fault_cone.data();
+    const uint32_t words = (GrpCount + 63) / 64;
+    uint64_t above = ~uint64_t{0} << (graph & 63);  // the bits of the word not yet followed
+    for (uint32_t w = graph >> 6; w < words; ++w, above = ~uint64_t{0}) {
+      for (uint64_t todo = cone[w] & above; todo != 0; todo = cone[w] & above) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctzll(todo));
+        above = (~uint64_t{0} << b) << 1;
+        ForEachMask(first, more, GraphVar((w << 6) + b), [cone](const EventMask& m) { cone[m.word] |= m.bits; });
+      }
+    }
+    return;
+  }
   cone_stack.assign(1, graph);
   // The readers come a word of the bit set at a time, from the masks of
   // SetEvent.
@@ -301,11 +329,10 @@ void RecountDifferences() {
 }
 
 // The graphs whose value a call has written since the rows were last reset
-// by ResetMachines, each once (`written_flag`), so that the reset clears just
-// those instead of every graph column; `rows_known` is false until the first
-// full reset.
-std::vector<uint32_t> written;
-std::vector<unsigned char> written_flag;
+// by ResetMachines, a bit each (set at every write: no test), so that the
+// reset clears just those instead of every graph column; `rows_known` is
+// false until the first full reset.
+std::vector<uint64_t> written;
 bool rows_known = false;
 
 // The search's way back.  While `undo_active`, every write of a graph's
@@ -353,14 +380,11 @@ bool events_pending = false;
 // call in ascending order leaves no graph behind its variables.
 void CheckUndoPossible() {
   std::vector<uint32_t> marks(NodCount, 0), stack(NodCount, 0);
-  undo_possible = true;
+  undo_possible = readers_later;
   for (uint32_t g = 0; g < GrpCount && undo_possible; ++g) {
     if (Grps[g].g_len == 0) continue;
-    for (uint32_t k = 0; k < Grps[g].g_len; ++k)
-      if (Nods[Grps[g].g_beg + k].n_var >= GraphVar(g)) undo_possible = false;
-    if (undo_possible)
-      undo_possible = WalkGraph<false>(
-                          g, [](uint32_t) { return X; }, true, 1, marks.data(), stack.data()) == X;
+    undo_possible = WalkGraph<false>(
+                        g, [](uint32_t) { return X; }, true, 1, marks.data(), stack.data()) == X;
   }
 }
 
@@ -401,26 +425,24 @@ void ResetEvents() {
 void ResetMachines() {
   unsigned char* rows[2] = {vects[GoodRow()].data(), vects[FaultyRow()].data()};
   // Where a call wrote a good share of the graphs, clearing every column
-  // costs less than going through the list (the others hold 'x' already).
-  const bool all = !rows_known || uint64_t{written.size()} * 8 > GrpCount;
-  for (unsigned char* row : rows) {
-    std::fill(row, row + InpCount, X);
-    if (all) {
-      std::fill(row + InpCount + ConCount, row + VarCount, X);
-    } else {
-      for (uint32_t g : written) row[GraphVar(g)] = X;
-    }
-  }
+  // costs less than going through the ones written (the others hold 'x'
+  // already).
+  uint64_t count = 0;
+  for (uint64_t w : written) count += static_cast<uint64_t>(__builtin_popcountll(w));
+  const bool all = !rows_known || count * 8 > GrpCount;
+  for (unsigned char* row : rows) std::fill(row, row + InpCount, X);
   if (all) {
-    std::fill(written_flag.begin(), written_flag.end(), 0);
+    for (unsigned char* row : rows) std::fill(row + InpCount + ConCount, row + VarCount, X);
     std::fill(differing.begin(), differing.end(), 0);
   } else {
-    for (uint32_t g : written) {
-      written_flag[g] = 0;
-      NoteDifference(g, false);
-    }
+    for (uint32_t w = 0; w < written.size(); ++w)
+      for (uint64_t bits = written[w]; bits != 0; bits &= bits - 1) {
+        const uint32_t g = (w << 6) + static_cast<uint32_t>(__builtin_ctzll(bits));
+        for (unsigned char* row : rows) row[GraphVar(g)] = X;
+        NoteDifference(g, false);
+      }
   }
-  written.clear();
+  std::fill(written.begin(), written.end(), 0);
   undo_size = 0;
   rows_fresh = true;
   fault_graph_evaluated = false;
@@ -467,7 +489,7 @@ struct Passes {
   const EventMask* first = first_masks.data();
   const EventMask* more = more_masks.data();
   const uint64_t* cone = fault_cone.data();
-  unsigned char* written_flag_of = written_flag.data();
+  uint64_t* written_bits = written.data();
   uint32_t* logged = logged_in.data();
   uint64_t* differs = differing.data();
   const uint32_t fixed = InpCount + ConCount;
@@ -529,10 +551,7 @@ struct Passes {
   // are written alike and never differ.
   ALWAYS_INLINE void WriteValue(uint32_t g, unsigned char r, bool to_good, bool to_faulty) {
     const uint32_t gv = fixed + g;
-    if (!written_flag_of[g]) {
-      written_flag_of[g] = 1;
-      written.push_back(g);
-    }
+    SetGraphBit(written_bits, g, true);
     if (undo && logged[g] != epoch_now) {
       logged[g] = epoch_now;
       if (undo_size == undo_log.size()) GrowUndoLog();
@@ -708,8 +727,7 @@ void alloc_testsimul() {
   fault_cone.assign(events.size() + 1, 0);
   cone_of = kNoCone;
   differing.assign(events.size() + 1, 0);
-  written.clear();
-  written_flag.assign(GrpCount, 0);
+  written.assign(events.size(), 0);
   rows_known = false;
   BacktrackTree.assign(InpCount, BacktrackEntry{0, 0, 0});
   checkpoints.assign(InpCount, kNoCheckpoint);
@@ -733,7 +751,6 @@ void free_testsimul() {
   cone_of = kNoCone;
   differing.clear();
   written.clear();
-  written_flag.clear();
   rows_known = false;
   BacktrackTree.clear();
   checkpoints.clear();
@@ -754,5 +771,6 @@ void tg_preprocess() {
   }
   BuildEventMasks();
   BuildSmallGraphs();
+  readers_later = ReadersComeLater();
   CheckUndoPossible();
 }
