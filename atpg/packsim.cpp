@@ -157,8 +157,14 @@ class Core {
   // Per packet: the graphs with a fault to be marked (last graph first), the
   // rows in which each graph's faults are active, and each node's.
   std::vector<uint32_t> liveGraphs, activeOf, actOf;
-  // The graphs of one row observed together, lowest first.
+  // The graphs observed in lanes, row after row, each row's lowest first,
+  // and the pieces of rows in words of lanes (a row's graphs
+  // laneGraphs[begin .. begin+count-1]); two pieces may share a word.
   std::vector<uint32_t> laneGraphs;
+  struct RowLanes {
+    uint32_t row, begin, count;
+  };
+  std::vector<RowLanes> rowLanes;
   // The lanes in which a variable differs from the row's fault-free value,
   // for the variables a spread has changed, one after the other from index 1
   // (index 0 holds no lane), and the slots of one graph, in words of each
@@ -171,8 +177,8 @@ class Core {
   };
   std::vector<uint32_t> diffAt;
   std::tuple<LaneArrays<LaneWord<128>>, LaneArrays<LaneWord<256>>, LaneArrays<LaneWord<512>>> laneArrays;
-  template <class Lanes>
-  WORD_INLINE void ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a);
+  template <class Lanes, bool TwoRows>
+  WORD_INLINE void ObserveLanes(const RowLanes* rows, LaneArrays<Lanes>& a);
   // ObserveRows in the widest words the processor has.
   void ObserveRowsWidest();
   static constexpr size_t kFewLanes = 8;
@@ -319,13 +325,15 @@ uint32_t Core::Seen(uint32_t g, uint32_t active) {
   return obs[g] & active;
 }
 
-// Lane i of the words is pattern `row` with the value of graph lanes[i]
-// complemented (lanes ascending, none an output graph); the spread goes, as
-// in Observe, through the graphs that read a changed variable, in index
-// order, for all lanes at once.  A lane stops spreading once an output has
-// shown its change.  Each graph's observation bit of the row is kept.
-template <class Lanes>
-void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, LaneArrays<Lanes>& a) {
+// Lane i of the words is a row with the value of one graph complemented:
+// the graphs of rows[0] in its lanes 0 .. rows[0].count-1 (ascending, none
+// an output graph) and, with TwoRows, those of rows[1] in the lanes after
+// them.  The spread goes, as in Observe, through the graphs that read a
+// changed variable, in index order, for all lanes at once, each lane reading
+// its own row's fault-free values.  A lane stops spreading once an output
+// has shown its change.  Each graph's observation bit of its row is kept.
+template <class Lanes, bool TwoRows>
+void Core::ObserveLanes(const RowLanes* rows, LaneArrays<Lanes>& a) {
   // Counts and tables in locals: a value stored could, for the compiler, be
   // one of them, to be read again after every graph.
   Lanes* diff = a.diff.data();
@@ -336,27 +344,40 @@ void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, Lan
   const GrpRec* grps = Grps.data();
   const FastNode* nodes = fast.nodes.data();
   const uint32_t firstVar = GraphVar(0), firstOutput = GrpCount - OutCount;
+  const uint32_t row0 = rows[0].row, row1 = TwoRows ? rows[1].row : row0;
+  const uint32_t count0 = rows[0].count, count = count0 + (TwoRows ? rows[1].count : 0);
+  const uint32_t* lanes0 = laneGraphs.data() + rows[0].begin;
+  const uint32_t* lanes1 = laneGraphs.data() + (TwoRows ? rows[1].begin : 0);
+  const Lanes first = FirstLanes<Lanes>(count0);
+  // Variable var's fault-free value in every lane, inverted where `inv`.
+  const auto goodLanes = [&](uint32_t var, uint32_t inv) {
+    const uint64_t v0 = (uint64_t{0} - ((good[var] >> row0) & 1u)) ^ uint64_t(int64_t(int32_t(inv)));
+    if (!TwoRows) return Fill<Lanes>(v0);
+    const uint64_t v1 = (uint64_t{0} - ((good[var] >> row1) & 1u)) ^ uint64_t(int64_t(int32_t(inv)));
+    return (Fill<Lanes>(v0) & first) | (Fill<Lanes>(v1) & ~first);
+  };
   Lanes undetected = FirstLanes<Lanes>(count);
   uint64_t spent = 0;
-  for (uint32_t i = 0; i < count; ++i) pending.Schedule(lanes[i]);
-  uint32_t next = 0, from = lanes[0];
+  for (uint32_t i = 0; i < count0; ++i) pending.Schedule(lanes0[i]);
+  if (TwoRows)
+    for (uint32_t i = 0; i < rows[1].count; ++i) pending.Schedule(lanes1[i]);
+  uint32_t next0 = 0, next1 = 0;
+  uint32_t from = TwoRows ? std::min(lanes0[0], lanes1[0]) : lanes0[0];
   while (pending.Count() > 0) {
     const uint32_t h = pending.Pop(from);
     from = h;
     const uint32_t n = grps[h].g_len;
     const FastNode* nd = nodes + grps[h].g_beg;
-    // A node's variable in every lane: the row's fault-free value, the
-    // inversion and the lanes' differences.
-    const auto literal = [&](const FastNode& node) {
-      const uint64_t value = uint64_t{0} - ((good[node.var] >> row) & 1u);
-      return Fill<Lanes>(value ^ uint64_t(int64_t(int32_t(node.inv)))) ^ diff[at[node.var]];
-    };
+    // A node's variable in every lane: the fault-free value of the lane's
+    // row, the inversion and the lanes' differences.
+    const auto literal = [&](const FastNode& node) { return goodLanes(node.var, node.inv) ^ diff[at[node.var]]; };
     const Lanes top = EvalTop(nd, n, literal, [](uint64_t w) { return Fill<Lanes>(w); }, D);
     spent += n;
     const uint32_t hv = firstVar + h;
-    Lanes d = top ^ Fill<Lanes>(uint64_t{0} - ((good[hv] >> row) & 1u));
-    // A lane's own graph reads the row's fault-free values only.
-    if (next < count && lanes[next] == h) d = d | OneLane<Lanes>(next++);
+    Lanes d = top ^ goodLanes(hv, 0);
+    // A lane's own graph reads its row's fault-free values only.
+    if (next0 < count0 && lanes0[next0] == h) d = d | OneLane<Lanes>(next0++);
+    if (TwoRows && next1 < rows[1].count && lanes1[next1] == h) d = d | OneLane<Lanes>(count0 + next1++);
     if (h >= firstOutput) {
       undetected = undetected & ~d;
       if (!Any(undetected)) {
@@ -380,10 +401,12 @@ void Core::ObserveLanes(uint32_t row, const uint32_t* lanes, uint32_t count, Lan
   uint64_t unseen[Lanes::kCount / 64];
   memcpy(unseen, &undetected, sizeof unseen);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t g = lanes[i];
+    const bool second = TwoRows && i >= count0;
+    const uint32_t g = second ? lanes1[i - count0] : lanes0[i];
+    const uint32_t bit = 1u << (second ? row1 : row0);
     Fresh(g);
-    if (!((unseen[i >> 6] >> (i & 63)) & 1u)) obs[g] |= 1u << row;
-    known[g] |= 1u << row;
+    if (!((unseen[i >> 6] >> (i & 63)) & 1u)) obs[g] |= bit;
+    known[g] |= bit;
   }
 }
 
@@ -399,19 +422,35 @@ void Core::ObserveRows() {
   LaneArrays<Lanes>& a = std::get<LaneArrays<Lanes>>(laneArrays);
   SizeLaneArrays(a.diff, a.slots, fast.maxLen);
   constexpr uint32_t width = Lanes::kCount;
+  laneGraphs.clear();
+  rowLanes.clear();
   for (uint32_t j = 0; j < loadedRows; ++j) {
-    laneGraphs.clear();
+    const uint32_t begin = static_cast<uint32_t>(laneGraphs.size());
     for (size_t k = liveGraphs.size(); k-- > 0;) {
       const uint32_t g = liveGraphs[k];
       if (IsOutputGraph(g) || !((activeOf[g] >> j) & 1u)) continue;
       if (stamp[g] == packetStamp && ((known[g] >> j) & 1u)) continue;
       laneGraphs.push_back(g);
     }
+    const uint32_t n = static_cast<uint32_t>(laneGraphs.size()) - begin;
     // A few graphs are left to Seen: a spread of a few lanes costs as much
     // as one of many.
-    if (laneGraphs.empty() || (lanesUsed < 0 && laneGraphs.size() < kFewLanes)) continue;
-    for (size_t i = 0; i < laneGraphs.size() && LanesPay(); i += width)
-      ObserveLanes(j, laneGraphs.data() + i, static_cast<uint32_t>(std::min<size_t>(width, laneGraphs.size() - i)), a);
+    if (n == 0 || (lanesUsed < 0 && n < kFewLanes)) {
+      laneGraphs.resize(begin);
+      continue;
+    }
+    for (uint32_t i = 0; i < n; i += width) rowLanes.push_back({j, begin + i, std::min(width, n - i)});
+  }
+  // Two rows whose lanes fit in one word share it: a spread costs about
+  // the same for a few lanes more.
+  for (size_t r = 0; r < rowLanes.size() && LanesPay();) {
+    if (r + 1 < rowLanes.size() && rowLanes[r].count + rowLanes[r + 1].count <= width) {
+      ObserveLanes<Lanes, true>(&rowLanes[r], a);
+      r += 2;
+    } else {
+      ObserveLanes<Lanes, false>(&rowLanes[r], a);
+      r += 1;
+    }
   }
 }
 
