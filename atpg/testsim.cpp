@@ -268,10 +268,16 @@ void BuildCone(uint32_t graph) {
     const uint32_t words = (GrpCount + 63) / 64;
     uint64_t above = ~uint64_t{0} << (graph & 63);  // the bits of the word not yet followed
     for (uint32_t w = graph >> 6; w < words; ++w, above = ~uint64_t{0}) {
-      for (uint64_t todo = cone[w] & above; todo != 0; todo = cone[w] & above) {
+      // The word at hand is followed in a register as well: read back from
+      // memory, each graph would wait for the stores of the one before.
+      uint64_t word = cone[w];
+      for (uint64_t todo = word & above; todo != 0; todo = word & above) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctzll(todo));
         above = (~uint64_t{0} << b) << 1;
-        ForEachMask(first, more, GraphVar((w << 6) + b), [cone](const EventMask& m) { cone[m.word] |= m.bits; });
+        ForEachMask(first, more, GraphVar((w << 6) + b), [cone, w, &word](const EventMask& m) {
+          cone[m.word] |= m.bits;
+          word |= m.word == w ? m.bits : 0;
+        });
       }
     }
     return;
