@@ -509,7 +509,18 @@ struct Passes {
   const bool ordered = undo_possible;
 
   ALWAYS_INLINE bool Cone(uint32_t g) const { return GraphBit(cone, g); }
-  ALWAYS_INLINE void Schedule(uint32_t var) { ScheduleReaders(ev, summary, first, more, var); }
+  // The ascending walk of the single pass over the scheduled graphs (see
+  // Walk): the word of `ev` at hand, and its bits not yet taken.
+  uint32_t walk_word = 0;
+  uint64_t walk_bits = 0;
+
+  ALWAYS_INLINE void Schedule(uint32_t var) {
+    ForEachMask(first, more, var, [this](const EventMask& m) {
+      ev[m.word] |= m.bits;
+      summary[m.word >> 6] |= uint64_t{1} << (m.word & 63);
+      walk_bits |= m.word == walk_word ? m.bits : 0;
+    });
+  }
   ALWAYS_INLINE void Unschedule(uint32_t g) { SetGraphBit(ev, g, false); }
 
   // EvalGraph<false> for any graph but the fault graph.
@@ -539,17 +550,46 @@ struct Passes {
         uint32_t g = from + static_cast<uint32_t>(__builtin_ctzll(word));
         return g < end ? g : end;
       }
-      // Skip the words known to be zero, 64 at a time.
-      uint32_t next = w + 1;
-      uint64_t words = summary[next >> 6] & (~uint64_t{0} << (next & 63));
-      while (words == 0) {
-        next = ((next >> 6) + 1) << 6;
-        if ((uint64_t{next} << 6) >= end) return end;
-        words = summary[next >> 6];
-      }
-      from = ((next & ~63u) + static_cast<uint32_t>(__builtin_ctzll(words))) << 6;
+      const uint32_t next = NextWord(w + 1, end);
+      if (next == kNoWord) return end;
+      from = next << 6;
     }
     return end;
+  }
+
+  // The first word of `ev` from word `next` on that may hold a scheduled
+  // graph, the words known to be zero skipped 64 at a time; kNoWord when
+  // none starts before graph `end`.
+  static constexpr uint32_t kNoWord = UINT32_MAX;
+  ALWAYS_INLINE uint32_t NextWord(uint32_t next, uint32_t end) const {
+    uint64_t words = summary[next >> 6] & (~uint64_t{0} << (next & 63));
+    while (words == 0) {
+      next = ((next >> 6) + 1) << 6;
+      if ((uint64_t{next} << 6) >= end) return kNoWord;
+      words = summary[next >> 6];
+    }
+    return (next & ~63u) + static_cast<uint32_t>(__builtin_ctzll(words));
+  }
+
+  // NextScheduled where every reader of a graph comes after it: the word at
+  // hand is kept in registers, a graph scheduled into it added there, so
+  // that taking the next graph need not wait for the stores of the last one.
+  // Walk(from, end) starts at `from`, Walk(end) goes on; `end` when no
+  // graph is left before it.
+  ALWAYS_INLINE uint32_t Walk(uint32_t from, uint32_t end) {
+    walk_word = from >> 6;
+    walk_bits = ev[walk_word] & (~uint64_t{0} << (from & 63));
+    return Walk(end);
+  }
+  ALWAYS_INLINE uint32_t Walk(uint32_t end) {
+    while (walk_bits == 0) {
+      walk_word = NextWord(walk_word + 1, end);
+      if (walk_word == kNoWord) return end;
+      walk_bits = ev[walk_word];
+    }
+    const uint32_t g = (walk_word << 6) + static_cast<uint32_t>(__builtin_ctzll(walk_bits));
+    walk_bits &= walk_bits - 1;
+    return g < end ? g : end;
   }
 
   // Writes value r of graph g into the good row, the faulty row or both, and
@@ -610,7 +650,8 @@ struct Passes {
     }
     const uint32_t F = fault_graph;
     uint32_t S = reached_code1;
-    for (uint32_t g = NextScheduled(0, F); g < F; g = NextScheduled(g + 1, F)) {
+    // Both machines alike before the fault graph.
+    const auto before = [&](uint32_t g) {
       const uint32_t gv = fixed + g;
       unsigned char r = EvalPlain(g, good, S);
       if (r != good[gv]) {
@@ -618,6 +659,11 @@ struct Passes {
         Schedule(gv);
       }
       Unschedule(g);
+    };
+    if (ordered) {
+      for (uint32_t g = Walk(0, F); g < F; g = Walk(F)) before(g);
+    } else {
+      for (uint32_t g = NextScheduled(0, F); g < F; g = NextScheduled(g + 1, F)) before(g);
     }
     const int32_t site = good[v] == X ? 0 : (good[v] == RealFault ? 1 : 3);
     site_class = site;
@@ -628,13 +674,12 @@ struct Passes {
       // in both machines when it comes up, as in the two passes below; and
       // a graph scheduled by a faulty change alone keeps its good value.
       const uint32_t S2 = S + 2;
-      for (uint32_t g = NextScheduled(F, graphs); g < graphs; g = NextScheduled(g + 1, graphs)) {
+      for (uint32_t g = Walk(F, graphs); g < graphs; g = Walk(graphs)) {
         const bool in_cone = Cone(g);
         GoodStep(g, S, in_cone);
         if (in_cone && FaultyStep(g, S2, site)) {
           // The good machine is finished as the good pass would leave it.
-          for (g = NextScheduled(g + 1, graphs); g < graphs; g = NextScheduled(g + 1, graphs))
-            GoodStep(g, S, Cone(g));
+          for (g = Walk(graphs); g < graphs; g = Walk(graphs)) GoodStep(g, S, Cone(g));
           reached_code1 = S2 + 2;
           return 2;
         }
