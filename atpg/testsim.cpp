@@ -617,6 +617,17 @@ struct Passes {
     SetGraphBit(differs, g, opposite);
   }
 
+  // Graph g, before the fault graph: both machines alike.
+  ALWAYS_INLINE void BeforeStep(uint32_t g, uint32_t S) {
+    const uint32_t gv = fixed + g;
+    const unsigned char r = EvalPlain(g, good, S);
+    if (r != good[gv]) {
+      WriteValue(g, r, true, true);
+      Schedule(gv);
+    }
+    Unschedule(g);
+  }
+
   // Graph g, at or after the fault graph, in the good machine: outside the
   // cone the faulty machine takes the value too.
   ALWAYS_INLINE void GoodStep(uint32_t g, uint32_t S, bool in_cone) {
@@ -650,20 +661,10 @@ struct Passes {
     }
     const uint32_t F = fault_graph;
     uint32_t S = reached_code1;
-    // Both machines alike before the fault graph.
-    const auto before = [&](uint32_t g) {
-      const uint32_t gv = fixed + g;
-      unsigned char r = EvalPlain(g, good, S);
-      if (r != good[gv]) {
-        WriteValue(g, r, true, true);
-        Schedule(gv);
-      }
-      Unschedule(g);
-    };
     if (ordered) {
-      for (uint32_t g = Walk(0, F); g < F; g = Walk(F)) before(g);
+      for (uint32_t g = Walk(0, F); g < F; g = Walk(F)) BeforeStep(g, S);
     } else {
-      for (uint32_t g = NextScheduled(0, F); g < F; g = NextScheduled(g + 1, F)) before(g);
+      for (uint32_t g = NextScheduled(0, F); g < F; g = NextScheduled(g + 1, F)) BeforeStep(g, S);
     }
     const int32_t site = good[v] == X ? 0 : (good[v] == RealFault ? 1 : 3);
     site_class = site;
