@@ -577,6 +577,7 @@ struct Passes {
   // Walk(from, end) starts at `from`, Walk(end) goes on; `end` when no
   // graph is left before it.
   ALWAYS_INLINE uint32_t Walk(uint32_t from, uint32_t end) {
+    if (from >= end) return end;
     walk_word = from >> 6;
     walk_bits = ev[walk_word] & (~uint64_t{0} << (from & 63));
     return Walk(end);
