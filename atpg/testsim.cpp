@@ -401,21 +401,24 @@ uint32_t FaultyRow() { return vcount - 1; }
 
 namespace {
 
-// Schedules the readers of variable var.
+// Schedules the readers of variable var, handing each mask to `also`.
+template <class Also>
 ALWAYS_INLINE void ScheduleReaders(uint64_t* ev, uint64_t* summary, const EventMask* first, const EventMask* more,
-                                   uint32_t var) {
+                                   uint32_t var, const Also& also) {
   // An empty first mask marks word 0 in the summary, which costs a look at
   // that word and nothing else.
-  ForEachMask(first, more, var, [ev, summary](const EventMask& m) {
+  ForEachMask(first, more, var, [ev, summary, &also](const EventMask& m) {
     ev[m.word] |= m.bits;
     summary[m.word >> 6] |= uint64_t{1} << (m.word & 63);
+    also(m);
   });
 }
 
 }  // namespace
 
 void SetEvent(uint32_t var) {
-  ScheduleReaders(events.data(), event_words.data(), first_masks.data(), more_masks.data(), var);
+  ScheduleReaders(events.data(), event_words.data(), first_masks.data(), more_masks.data(), var,
+                  [](const EventMask&) {});
   events_pending = true;
 }
 
@@ -515,11 +518,8 @@ struct Passes {
   uint64_t walk_bits = 0;
 
   ALWAYS_INLINE void Schedule(uint32_t var) {
-    ForEachMask(first, more, var, [this](const EventMask& m) {
-      ev[m.word] |= m.bits;
-      summary[m.word >> 6] |= uint64_t{1} << (m.word & 63);
-      walk_bits |= m.word == walk_word ? m.bits : 0;
-    });
+    ScheduleReaders(ev, summary, first, more, var,
+                    [this](const EventMask& m) { walk_bits |= m.word == walk_word ? m.bits : 0; });
   }
   ALWAYS_INLINE void Unschedule(uint32_t g) { SetGraphBit(ev, g, false); }
 
