@@ -251,6 +251,22 @@ bool NextKeyword(std::string& key, int& row) {
   }
 }
 
+// The count of a ".VECTORS" line (the keyword line `key`, at line `row`).
+// The keyword must stand alone and the count be a whole decimal number: a
+// lenient reading (".VECTORS 1e3" as 1, ".VECTORSX 2" as a count) would keep
+// fewer patterns than the file holds, and the file is written back with only
+// those.
+uint32_t VectorCount(const std::string& key, int row) {
+  const size_t after = 1 + strlen("VECTORS");
+  if (key.size() > after && !isspace(static_cast<unsigned char>(key[after]))) Error("Unknown keyword", row);
+  size_t b = after, e = key.size();
+  while (b < e && isspace(static_cast<unsigned char>(key[b]))) ++b;
+  while (e > b && isspace(static_cast<unsigned char>(key[e - 1]))) --e;
+  long long n = 0;
+  if (!WholeNumber(key.substr(b, e - b).c_str(), 0, 0xffffffffLL, n)) Error("Bad number of vectors", row);
+  return static_cast<uint32_t>(n);
+}
+
 // True when a line follows that is not a keyword line.
 bool RowLineAhead() {
   int c = getc_unlocked(vecfile);
@@ -296,9 +312,7 @@ void read_vec(const std::string& path) {
       if (!haveVectors) Error("Section before .VECTORS", keyRow);
     };
     if (is("VECTORS")) {
-      long long n = AtoiAt(key, 8);
-      if (n < 0 || n > 0xffffffffLL) Error("Bad number of vectors", keyRow);
-      vcount = static_cast<uint32_t>(n);
+      vcount = VectorCount(key, keyRow);
       // Rows are made as their lines are read, so the count alone costs no
       // memory: a count without the rows behind it is refused below.
       vects.clear();
@@ -313,6 +327,10 @@ void read_vec(const std::string& path) {
     } else if (is("PATTERNS")) {
       needVectors();
       ReadRows(".PATTERNS", InpCount == 0, [](uint32_t r) { return readPattern(r); });
+      // A row beyond the count would be passed over as text and lost when the
+      // file is written back.  (Rows of a model without inputs hold nothing.)
+      if (InpCount > 0 && SkipBlankLines() && RowLineAhead())
+        Errors(".PATTERNS", "Too many rows in section", Row());
       havePatterns = true;
     } else if (is("TABLE")) {
       needVectors();
@@ -353,7 +371,9 @@ void read_faults(const std::string& path) {
   std::string key;
   int keyRow;
   while (NextKeyword(key, keyRow)) {
-    if (key.compare(1, 6, "FAULTS") == 0) {
+    if (key.compare(1, 7, "VECTORS") == 0) {
+      VectorCount(key, keyRow);  // a broken count is refused here too
+    } else if (key.compare(1, 6, "FAULTS") == 0) {
       if (SkipBlankLines()) readFaults();
       FAULT_VECTOR = 1;
     } else {

@@ -339,6 +339,8 @@ int megasim_main(int argc, char** argv) {
     // kept, and the rows written are made from the detection masks.
     READ_FAULT_TABLE = 2;
     read_vec(design + ".tst");
+    // Nothing to simulate: writing the file back would leave an empty test.
+    if (vcount == 0) Error("No test vectors found", -1);
     ForgetOtherModelStatus(false);
     tableFromMasks = true;
     TableRowSource = npsimul_table_row;

@@ -239,7 +239,19 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"\n.FAULTS\n\n010\n", "Error at line 2: Section before .VECTORS"},
         Bad{"\n.VECTORS 3\n\n.PATTERNS\n\n010\n011\n", "Error at line 8: .PATTERNS : Too few rows in section"},
         Bad{"\n.VECTORS 2\n\n.PATTERNS\n\n010\n01", "Error at line 7: .PATTERNS : Too few rows in section"},
-        Bad{"\n.VECTORS 2\n\n.TABLE\n\nXXX\n", "Error at line 7: .TABLE : Too few rows in section"}));
+        Bad{"\n.VECTORS 2\n\n.TABLE\n\nXXX\n", "Error at line 7: .TABLE : Too few rows in section"},
+        Bad{"\n.VECTORS 1\n\n.PATTERNS\n\n010\n\n011\n", "Error at line 8: .PATTERNS : Too many rows in section"},
+        Bad{"\n.VECTORS 1e3\n\n.PATTERNS\n\n010\n", "Error at line 2: Bad number of vectors"},
+        Bad{"\n.VECTORS\t\n\n.PATTERNS\n\n010\n", "Error at line 2: Bad number of vectors"},
+        Bad{"\n.VECTORS 4294967296\n", "Error at line 2: Bad number of vectors"},
+        Bad{"\n.VECTORS2\n", "Error at line 2: Unknown keyword"}));
+
+TEST_F(VecTest, CountWithBlanksAround) {
+  read_vec(File("\n.VECTORS \t 2 \r\n\n.PATTERNS\n\n010\n011\n"));
+  EXPECT_EQ(vcount, 2u);
+  ASSERT_EQ(vects.size(), 2u);
+  EXPECT_EQ(vects[1][2], 1);
+}
 
 TEST_F(VecTest, ConstantWithoutValue) {
   Vars[3].v_flags = VF_CONST;

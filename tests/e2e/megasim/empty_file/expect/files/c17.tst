@@ -1,18 +1,5 @@
 
 .VECTORS 0
 
-
 .PATTERNS
-
-
-.TABLE
-
-
-.FAULTS
-
-XXXXXXXXXX
-
-.COVERAGE
-
-0 / 20 = 0.000000 %
 
