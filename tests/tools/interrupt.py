@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Ends a program with a signal while it writes a result file.
+
+Usage: interrupt.py <signal> <command> [argument ...]
+
+Runs the command in the current folder with standard input held open (and
+never written) and its output discarded.  As soon as a temporary result file
+(a name holding ".tmp") appears in the folder, the program is stopped, the
+temporary is noted, the signal is sent and the program is let go on.  Prints
+what a shell would show of its end (128 + the signal when the signal ended
+it) and which temporary it was writing; "no temporary seen" when the program
+ended before writing one.  The folder is watched with inotify, so the
+program is stopped within a moment of creating the file.
+"""
+import ctypes
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+
+IN_CREATE = 0x100
+
+
+def main():
+    sig = getattr(signal, sys.argv[1])
+    command = sys.argv[2:]
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = libc.inotify_init()
+    if fd < 0 or libc.inotify_add_watch(fd, b".", IN_CREATE) < 0:
+        sys.exit("interrupt.py: inotify is not available")
+    # The program is to meet the signal as from a terminal, whatever this
+    # script was started with (a background job ignores SIGINT).
+    def default_signals():
+        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(s, signal.SIG_DFL)
+
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, preexec_fn=default_signals)
+    seen = None
+    while seen is None and proc.poll() is None:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if not ready:
+            continue
+        data = os.read(fd, 65536)
+        pos = 0
+        while pos < len(data):
+            _, _, _, length = struct.unpack_from("iIII", data, pos)
+            name = data[pos + 16:pos + 16 + length].rstrip(b"\0").decode()
+            pos += 16 + length
+            if ".tmp" in name and seen is None:
+                proc.send_signal(signal.SIGSTOP)
+                if os.path.exists(name):
+                    seen = name
+                else:  # already put in place: too late for this one
+                    proc.send_signal(signal.SIGCONT)
+    if seen is not None:
+        proc.send_signal(sig)
+        proc.send_signal(signal.SIGCONT)
+    proc.stdin.close()
+    code = proc.wait()
+    status = 128 - code if code < 0 else code
+    stem = seen.split(".tmp")[0] + ".tmpXXXXXX" if seen else None
+    print(f"status {status}, temporary {stem if seen else 'none seen'}")
+
+
+if __name__ == "__main__":
+    main()
