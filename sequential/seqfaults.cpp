@@ -364,7 +364,7 @@ class FunctionTables {
     t.assign(2 * size_t(words_), 0);
     for (uint32_t w = 0; w < words_; ++w) {
       const uint64_t lanes = w + 1 < words_ || combos_ % 64 == 0 ? kAll : (uint64_t(1) << (combos_ % 64)) - 1;
-      Evaluate(g, TableGood{&slotOf_, &rails_[size_t(w) * inputs_.size()]}, t[2 * w], t[2 * w + 1]);
+      Evaluate(g, TableGood{&slotOf_, rails_.data() + size_t(w) * inputs_.size()}, t[2 * w], t[2 * w + 1]);
       t[2 * w] &= lanes;
       t[2 * w + 1] &= lanes;
     }

@@ -201,8 +201,9 @@ bool BuildRails(uint32_t last) {
   for (uint32_t j = 1; j < vcount; ++j) valid[j >> 6] |= uint64_t(1) << (j & 63);
   for (uint32_t j = 0; j < vcount; ++j) {
     const uint32_t shift = j & 63;
-    uint64_t* gv = &goodV[size_t(j >> 6) * slots];
-    uint64_t* gx = &goodX[size_t(j >> 6) * slots];
+    // data() + offset: a model without variables has no slots at all.
+    uint64_t* gv = goodV.data() + size_t(j >> 6) * slots;
+    uint64_t* gx = goodX.data() + size_t(j >> 6) * slots;
     const unsigned char* row = vects[j].data();
     uint64_t anyX = 0;
     for (uint32_t i = 0; i < last; ++i) {

@@ -307,7 +307,8 @@ bool BeginSequenceBatch() {
 bool AddBatchSequence() {
   if (batchCount == kBatchLanes || !SetSequenceLane(batchCount)) return false;
   batchInputs.resize(size_t(batchCount + 1) * vcount * InpCount);
-  unsigned char* to = &batchInputs[size_t(batchCount) * vcount * InpCount];
+  // data() + offset: without inputs the batch holds nothing.
+  unsigned char* to = batchInputs.data() + size_t(batchCount) * vcount * InpCount;
   for (uint32_t j = 0; j < vcount; ++j) to = std::copy(vects[j].begin(), vects[j].begin() + InpCount, to);
   ++batchCount;
   return true;
@@ -321,7 +322,7 @@ void SimulateSequenceBatch() {
 }
 
 void TakeBatchSequence(uint32_t lane) {
-  const unsigned char* from = &batchInputs[size_t(lane) * vcount * InpCount];
+  const unsigned char* from = batchInputs.data() + size_t(lane) * vcount * InpCount;
   for (uint32_t j = 0; j < vcount; ++j, from += InpCount) std::copy(from, from + InpCount, vects[j].begin());
   detected = 0;
   last_vector = 0;

@@ -1,0 +1,18 @@
+
+.VECTORS 3
+
+
+.PATTERNS
+
+hxx
+hhx
+hhH
+
+.FAULTS
+
+00
+
+.COVERAGE
+
+2 / 4 = 50.000000 %
+

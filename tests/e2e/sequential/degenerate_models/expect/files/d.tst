@@ -1,0 +1,17 @@
+
+.VECTORS 2
+
+
+.PATTERNS
+
+
+
+
+.FAULTS
+
+
+
+.COVERAGE
+
+0 / 0 = 0.000000 %
+

@@ -1,0 +1,24 @@
+
+.VECTORS 3
+
+
+.PATTERNS
+
+xx
+xx
+xx
+
+.TABLE
+
+XX
+XX
+XX
+
+.FAULTS
+
+XX
+
+.COVERAGE
+
+0 / 4 = 0.000000 %
+
