@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "isa.h"
@@ -547,6 +548,13 @@ GraphShape ShapeOf(uint32_t g) {
 // The good rows a span of frames reads, at most (about what the cache next
 // to the processor holds).
 constexpr size_t kSpanBytes = 1024 * 1024;
+// Frames all faults of a list run together before its pieces go on one
+// after the other (the end of the spans that reach it).
+constexpr uint32_t kTogether = 240;
+// Dropping faults, a fault whose machine differs from the good one in this
+// many state variables or more at the end of those frames fills words with
+// others like it.
+constexpr uint32_t kHeavyState = 8;
 
 // The good machine of the sequence as rails of 64 frames, one a lane:
 // frames 64b .. 64b+63 of variable v at [b * VarCount + v], frames past
@@ -759,6 +767,11 @@ struct WordFaults {
   const uint32_t* readers;
   const uint8_t* delayedGraph;
   SiteChanges* siteChanges;  // per simulated fault
+  // The faults in pieces 0 .. pieces-1 (pieceOf per simulated fault), and
+  // what to call once all faults of a piece have their results.
+  uint32_t pieces;
+  const uint32_t* pieceOf;
+  const std::function<void(uint32_t)>* finished;
 };
 
 // The fault-parallel form for words of one width (Lanes, a LaneWord).
@@ -1200,40 +1213,79 @@ struct WordSim {
     }
   }
 
-  // The faults still active in `words`, in their order, packed into as few
-  // words as they fill, each lane with its faulty machine.
-  static WORD_INLINE void PackWords(std::vector<FaultWord>& words) {
+  // A lane of a word in a list of words.
+  struct LaneRef {
+    uint32_t word, lane;
+  };
+
+  // The faults of the lanes `lanes` of `words`, in that order, packed into
+  // as few words as they fill, each lane with its faulty machine.
+  static WORD_INLINE std::vector<FaultWord> Gather(const std::vector<FaultWord>& words,
+                                                   const std::vector<LaneRef>& lanes) {
     std::vector<FaultWord> packed;
     std::vector<uint32_t> entry(VarCount, kNone);  // per variable, its place in the new word's state
     auto close = [&]() {
       if (!packed.empty())
         for (const auto& e : packed.back().state) entry[e.first] = kNone;
     };
-    for (const FaultWord& w : words)
-      for (uint32_t i = 0; i < w.fault.size(); ++i) {
-        if (!Bit(w.active, i)) continue;
-        if (packed.empty() || packed.back().fault.size() == kWidth) {
-          close();
-          packed.push_back({{}, Fill(0), {}});
-        }
-        FaultWord& p = packed.back();
-        const uint32_t lane = static_cast<uint32_t>(p.fault.size());
-        p.fault.push_back(w.fault[i]);
-        SetBit(p.active, lane);
-        for (const auto& [v, d] : w.state) {
-          const bool one = Bit(d.v, i), unknown = Bit(d.x, i);
-          if (!one && !unknown) continue;
-          if (entry[v] == kNone) {
-            entry[v] = static_cast<uint32_t>(p.state.size());
-            p.state.push_back({v, {Fill(0), Fill(0)}});
-          }
-          Delta& nd = p.state[entry[v]].second;
-          if (one) SetBit(nd.v, lane);
-          if (unknown) SetBit(nd.x, lane);
-        }
+    for (const LaneRef& r : lanes) {
+      const FaultWord& w = words[r.word];
+      const uint32_t i = r.lane;
+      if (packed.empty() || packed.back().fault.size() == kWidth) {
+        close();
+        packed.push_back({{}, Fill(0), {}});
       }
+      FaultWord& p = packed.back();
+      const uint32_t lane = static_cast<uint32_t>(p.fault.size());
+      p.fault.push_back(w.fault[i]);
+      SetBit(p.active, lane);
+      for (const auto& [v, d] : w.state) {
+        const bool one = Bit(d.v, i), unknown = Bit(d.x, i);
+        if (!one && !unknown) continue;
+        if (entry[v] == kNone) {
+          entry[v] = static_cast<uint32_t>(p.state.size());
+          p.state.push_back({v, {Fill(0), Fill(0)}});
+        }
+        Delta& nd = p.state[entry[v]].second;
+        if (one) SetBit(nd.v, lane);
+        if (unknown) SetBit(nd.x, lane);
+      }
+    }
     close();
-    words.swap(packed);
+    return packed;
+  }
+
+  // The faults still active in `words`, in their order, packed anew.
+  static WORD_INLINE void PackWords(std::vector<FaultWord>& words) {
+    std::vector<LaneRef> lanes;
+    for (uint32_t w = 0; w < words.size(); ++w)
+      for (uint32_t i = 0; i < words[w].fault.size(); ++i)
+        if (Bit(words[w].active, i)) lanes.push_back({w, i});
+    words = Gather(words, lanes);
+  }
+
+  // Spans of frames from `from` on, every word a span before the next one
+  // does, so the good machine of those frames is still at hand in the
+  // cache; between spans the faults left (when some were dropped) fill
+  // fewer words.  Ends after the span that reaches frame `until`, or the
+  // last frame; returns the first frame not run.
+  static WORD_INLINE uint32_t RunSpans(std::vector<FaultWord>& words, const WordFaults& wf, uint32_t from,
+                                       uint32_t& length, uint32_t span, uint32_t until) {
+    for (; from <= wf.frames && !words.empty(); length = std::min(span, 2 * length)) {
+      const uint32_t to = std::min(wf.frames, from + length - 1);
+      for (FaultWord& w : words)
+        if (Any(w.active)) RunFaultWord(w, wf, from, to);
+      size_t live = 0;
+      for (const FaultWord& w : words)
+        for (uint32_t h = 0; h < kWidth / 64; ++h) live += __builtin_popcountll(Piece(w.active, h));
+      if (live == 0)
+        words.clear();
+      else if ((live + kWidth - 1) / kWidth < words.size())
+        PackWords(words);
+      from = to + 1;
+      if (to >= until) break;
+    }
+    return from;
   }
 
   // Every simulated fault of `wf` (`simulated` of them, in their order) over
@@ -1275,23 +1327,62 @@ struct WordSim {
       }
       words.push_back(std::move(w));
     }
-    // Every word runs a span of frames before the next one does, so the good
-    // machine of those frames is still at hand in the cache; between spans
-    // the faults left (when some were dropped) fill fewer words.
     const size_t rowBytes = VarCount;
     const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
     // The first spans are short: most faults that are detected at all are
     // detected early, and those whose machines differ the most are tried
     // for StaysUnobserved early, before the words are packed anew.
     uint32_t length = std::min<uint32_t>(span, 16);
-    for (uint32_t from = 1; from <= wf.frames && !words.empty(); from += length, length = std::min(span, 2 * length)) {
-      const uint32_t to = std::min(wf.frames, from + length - 1);
-      for (FaultWord& w : words)
-        if (Any(w.active)) RunFaultWord(w, wf, from, to);
-      size_t live = 0;
-      for (const FaultWord& w : words)
-        for (uint32_t h = 0; h < kWidth / 64; ++h) live += __builtin_popcountll(Piece(w.active, h));
-      if ((live + kWidth - 1) / kWidth < words.size()) PackWords(words);
+    // All faults together over the first frames, where most of those
+    // detected at all are dropped; then the faults left piece by piece
+    // (WordFaults::pieces), each piece to the last frame, so that the
+    // results of the first pieces are known early.
+    uint32_t from = RunSpans(words, wf, 1, length, span, wf.pieces > 1 ? kTogether : UINT32_MAX);
+    if (words.empty() || from > wf.frames) return;
+    // The lanes in the order of their pieces, cut into words; a word runs
+    // with the first piece it holds a fault of.  The first piece is a few
+    // faults only: the words that hold them run first, on their own.
+    // Dropping faults, those whose machines differ from the good one in
+    // many state variables reach much of the model in every frame whatever
+    // else their words hold: they fill words of their own, so that the
+    // others share words that reach little.  (Without dropping, the faults
+    // detected already keep such words busy to the end anyway, and the
+    // others are best left with them.)
+    std::vector<uint8_t> heavy(simulated, 0);
+    if (!NoDrop)
+      for (const FaultWord& w : words) {
+        std::vector<uint32_t> own(w.fault.size(), 0);
+        for (const auto& e : w.state)
+          for (uint32_t h = 0; h < kWidth / 64; ++h)
+            for (uint64_t d = Piece(e.second.v | e.second.x, h); d != 0; d &= d - 1)
+              ++own[64 * h + static_cast<uint32_t>(__builtin_ctzll(d))];
+        for (uint32_t i = 0; i < w.fault.size(); ++i) heavy[w.fault[i]] = own[i] >= kHeavyState;
+      }
+    std::vector<std::vector<LaneRef>> groups(wf.pieces);
+    std::vector<std::pair<uint32_t, LaneRef>> seq;  // piece (at least 1), lane
+    for (uint8_t cls : {1, 0}) {
+      seq.clear();
+      for (uint32_t w = 0; w < words.size(); ++w)
+        for (uint32_t i = 0; i < words[w].fault.size(); ++i) {
+          const uint32_t c = words[w].fault[i];
+          if (Bit(words[w].active, i) && heavy[c] == cls) seq.push_back({std::max(1u, wf.pieceOf[c]), {w, i}});
+        }
+      std::stable_sort(seq.begin(), seq.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (size_t i = 0; i < seq.size(); i += kWidth) {
+        const size_t end = std::min(seq.size(), i + kWidth);
+        uint32_t g = seq[i].first;
+        for (size_t e = i; e < end; ++e)
+          if (wf.pieceOf[words[seq[e].second.word].fault[seq[e].second.lane]] == 0) g = 0;
+        for (size_t e = i; e < end; ++e) groups[g].push_back(seq[e].second);
+      }
+    }
+    for (uint32_t p = 0; p < wf.pieces; ++p) {
+      if (!groups[p].empty()) {
+        std::vector<FaultWord> group = Gather(words, groups[p]);
+        uint32_t groupLength = length;
+        RunSpans(group, wf, from, groupLength, span, UINT32_MAX);
+      }
+      (*wf.finished)(p);
     }
   }
 
@@ -1574,7 +1665,32 @@ uint64_t WordReach(const std::vector<SeqFault>& list, const std::vector<uint32_t
 
 }  // namespace
 
-void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned char>& detected) {
+namespace {
+
+// The places in `list` (its faults in graph order) where its pieces end:
+// the faults of the first graph (whose first node is reported on first),
+// then those of the graphs up to the one holding the model's middle node
+// (in graph order, as seq_simul reports on them), then the rest.
+std::vector<size_t> PieceEnds(const std::vector<SeqFault>& list) {
+  std::vector<size_t> ends;
+  size_t i = 0;
+  while (i < list.size() && list[i].graph == 0) ++i;
+  ends.push_back(i);
+  uint32_t nodes = 0;
+  for (uint32_t g = 0; g < GrpCount; ++g) {
+    nodes += Grps[g].g_len;
+    while (i < list.size() && list[i].graph <= g) ++i;
+    if (nodes > NodCount / 2) break;
+  }
+  ends.push_back(i);
+  ends.push_back(list.size());
+  return ends;
+}
+
+}  // namespace
+
+void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned char>& detected,
+                       const std::function<void(size_t)>& done) {
   detected.assign(list.size(), 0);
   const uint32_t frames = LastObservableFrame();
   std::vector<uint32_t> lastStrong;
@@ -1590,9 +1706,26 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
       slot[i] = static_cast<uint32_t>(at.size());
       at.push_back(i);
     }
-  if (at.empty()) return;
+  if (at.empty()) {
+    if (done) done(list.size());
+    return;
+  }
   const std::vector<uint32_t> pos = ConeOrder();
   SortByGraph(list, pos, at);
+  // With `done`, the list in pieces of whole graphs, in its order, so that
+  // the caller can report on the first faults while the later ones are
+  // still simulated.
+  std::vector<size_t> cut(1, 0);
+  if (done) {
+    const std::vector<size_t> ends = PieceEnds(list);
+    cut.insert(cut.end(), ends.begin(), ends.end());
+  } else {
+    cut.push_back(list.size());
+  }
+  const uint32_t pieces = static_cast<uint32_t>(cut.size() - 1);
+  auto pieceOfFault = [&](uint32_t i) {
+    return static_cast<uint32_t>(std::upper_bound(cut.begin(), cut.end(), i) - cut.begin() - 1);
+  };
   if (NoDrop) {
     // Kept to the end, a fault whose machine differs from the good one goes
     // on differing frame after frame, and its word evaluates what its value
@@ -1629,11 +1762,11 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
       if (rep[i] != kNone && slot[rep[i]] != kNone)
         members[fill[slot[rep[i]]]++] = {list[i].node, static_cast<char>('0' + list[i].stuck)};
   }
-  forcedAt.assign(NodCount, 0);
-  std::vector<unsigned char> got(at.size(), 0);
   std::vector<uint32_t> strong(at.size());
   for (uint32_t c = 0; c < at.size(); ++c) strong[c] = lastStrong[at[c]];
   std::vector<uint32_t> unobservedAfter(at.size(), 0), unobservedWait(at.size(), 0);
+  std::vector<SiteChanges> siteChanges(at.size(), SiteChanges{0, 0});
+  forcedAt.assign(NodCount, 0);
   TrackSpace track(VarCount);
   const uint32_t internal = GrpCount - OutCount;
   std::vector<uint32_t> readersAt(internal + 1, 0), readers;
@@ -1643,11 +1776,26 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     readersAt[k + 1] = static_cast<uint32_t>(readers.size());
     delayedGraph[k] = (Vars[InpCount + ConCount + k].v_flags & VF_DELAYED) != 0;
   }
-  std::vector<SiteChanges> siteChanges(at.size(), SiteChanges{0, 0});
   siteGraph.assign(GrpCount, 0);
   unknownGraph.assign(GrpCount, 0);
   graphShape.resize(GrpCount);
   for (uint32_t g = 0; g < GrpCount; ++g) graphShape[g] = ShapeOf(g);
+  std::vector<uint32_t> pieceOf(at.size());
+  for (uint32_t c = 0; c < at.size(); ++c) pieceOf[c] = pieceOfFault(at[c]);
+  std::vector<unsigned char> got(at.size(), 0);
+  // The results of the faults of a piece, once all of them are known.
+  auto results = [&](size_t a, size_t b) {
+    for (size_t i = a; i < b; ++i) {
+      if (slot[i] != kNone)
+        detected[i] = got[slot[i]];
+      else if (rep[i] != kNone && rep[i] != i)
+        detected[i] = detected[rep[i]];
+    }
+  };
+  const std::function<void(uint32_t)> finished = [&](uint32_t p) {
+    results(cut[p], cut[p + 1]);
+    if (done) done(cut[p + 1]);
+  };
   const WordFaults wf{&list,
                       &at,
                       members.data(),
@@ -1662,7 +1810,10 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
                       readersAt.data(),
                       readers.data(),
                       delayedGraph.data(),
-                      siteChanges.data()};
+                      siteChanges.data(),
+                      pieces,
+                      pieceOf.data(),
+                      &finished};
   const uint32_t simulated = static_cast<uint32_t>(at.size());
   switch (WordIsa()) {
 #if ISA_DISPATCH
@@ -1676,9 +1827,8 @@ void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned c
     default:
       RunWords(wf, simulated);
   }
-  for (uint32_t c = 0; c < at.size(); ++c) detected[at[c]] = got[c];
-  for (uint32_t i = 0; i < list.size(); ++i)
-    if (rep[i] != kNone && rep[i] != i) detected[i] = detected[rep[i]];
+  results(0, list.size());
+  if (done) done(list.size());
 }
 
 bool PrepareSequenceLanes() {

@@ -7,6 +7,7 @@
 // seq_sim_pat.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SeqFault {
@@ -30,7 +31,14 @@ int LimitFaultWordIsa(int level);
 // are not simulated (nothing is detected there), nor are faults whose
 // faulty machine can be shown never to be more defined than the good one,
 // from the first frame or from some later one on.
-void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned char>& detected);
+// With `done`, the list (its faults in graph order) is finished in three
+// pieces of whole graphs, in its order (the faults of the first graph, of
+// the graphs up to the model's middle node, of the rest): after each piece
+// `done` is told how many faults from the list's start have their results
+// in `detected`, so that a caller can report on them while the others are
+// still simulated.
+void SimulateFaultList(const std::vector<SeqFault>& list, std::vector<unsigned char>& detected,
+                       const std::function<void(size_t)>& done = {});
 
 // Sequence-parallel form, for a generator that tries many sequences of the
 // same length: one fault over up to 64 sequences at once, one lane each,

@@ -1,6 +1,7 @@
 #include "sqsim.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "m3simul.h"
@@ -117,15 +118,21 @@ std::vector<SeqFault> laneFaults;
 std::vector<unsigned char> laneResults;
 size_t laneNext = 0;
 
+// Per graph: the end of its faults in laneFaults.
+std::vector<size_t> laneGraphEnd;
+
 void CollectLaneFaults() {
   laneFaults.clear();
-  for (uint32_t g = 0; g < GrpCount; ++g)
+  laneGraphEnd.resize(GrpCount);
+  for (uint32_t g = 0; g < GrpCount; ++g) {
     for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
       uint32_t inv = Nods[n].n_flags & 1;
       char m = faults[n];
       if (!(untestableMas[n] & 1) && m != '&' && m != '0') laneFaults.push_back({n, inv, 0, g});
       if (!(untestableMas[n] & 2) && m != '&' && m != '1') laneFaults.push_back({n, inv ^ 1, 1, g});
     }
+    laneGraphEnd[g] = laneFaults.size();
+  }
   laneNext = 0;
 }
 
@@ -258,30 +265,45 @@ void seq_simul() {
   const bool word = !seq_plain && PrepareWordSimulation();
   const bool lanes = !word && !seq_plain && PrepareFaultWords();
   auto simulate = word ? word_sim_pat : lanes ? lane_sim_pat : seq_sim_pat;
+  if (seq_progress) TextOut("\n");
+  // The nodes in order, graph by graph, each with its line of progress.
+  uint32_t g = 0;
+  auto take = [&](uint32_t upto) {
+    for (; g < upto; ++g) {
+      for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
+        uint32_t inv = Nods[n].n_flags & 1;
+        char& m = faults[n];
+        if (!(untestableMas[n] & 1) && m != '&' && m != '0' && simulate(n, inv, 0, g)) {
+          lastDetections.push_back({n, 1, m});
+          m = m == '1' ? '&' : '0';
+          ++detected;
+          untestableMas[n] |= 1;
+        }
+        if (!(untestableMas[n] & 2) && m != '&' && m != '1' && simulate(n, inv ^ 1, 1, g)) {
+          lastDetections.push_back({n, 2, m});
+          m = m == '0' ? '&' : '1';
+          ++detected;
+          untestableMas[n] |= 2;
+        }
+        if (seq_progress) Progress(n);
+      }
+    }
+  };
   if (lanes) {
     CollectLaneFaults();
-    SimulateFaultList(laneFaults, laneResults);
+    // With progress lines, the faults are simulated in pieces in node
+    // order, and the nodes whose faults all have their results are taken
+    // (their lines printed) while the later ones are still simulated.
+    std::function<void(size_t)> report;
+    if (seq_progress)
+      report = [&](size_t done) {
+        uint32_t upto = g;
+        while (upto < GrpCount && laneGraphEnd[upto] <= done) ++upto;
+        take(upto);
+      };
+    SimulateFaultList(laneFaults, laneResults, report);
   }
-  if (seq_progress) TextOut("\n");
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
-      uint32_t inv = Nods[n].n_flags & 1;
-      char& m = faults[n];
-      if (!(untestableMas[n] & 1) && m != '&' && m != '0' && simulate(n, inv, 0, g)) {
-        lastDetections.push_back({n, 1, m});
-        m = m == '1' ? '&' : '0';
-        ++detected;
-        untestableMas[n] |= 1;
-      }
-      if (!(untestableMas[n] & 2) && m != '&' && m != '1' && simulate(n, inv ^ 1, 1, g)) {
-        lastDetections.push_back({n, 2, m});
-        m = m == '0' ? '&' : '1';
-        ++detected;
-        untestableMas[n] |= 2;
-      }
-      if (seq_progress) Progress(n);
-    }
-  }
+  take(GrpCount);
   if (word) ReleaseWordSimulation();
   if (seq_progress) TextOut("\n");
 }
