@@ -9,7 +9,7 @@
 #include "laneword.h"
 #include "mudel.h"
 #include "seqword.h"
-#include "sqsim.h"
+#include "seqstate.h"
 #include "vector.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mudel.h"
-#include "sqsim.h"
+#include "seqstate.h"
 #include "vector.h"
 
 namespace {
@@ -232,8 +232,6 @@ void RememberRails() {
 }
 
 }  // namespace
-
-int seq_plain = 0;
 
 bool word_m3simul() {
   Release();

@@ -14,10 +14,6 @@
 #include <functional>
 #include <vector>
 
-// Nonzero: both simulators work frame by frame even where the word-parallel
-// method applies (the reference that method is tested against).
-extern int seq_plain;
-
 // m3simul's result in words, written into vects, when the method applies;
 // false, with vects untouched, when it does not.  The rails stay for the
 // fault simulation of the same rows.

@@ -17,12 +17,9 @@ std::vector<std::vector<unsigned char>> asevects;
 std::vector<std::vector<uint32_t>> changeMas;
 std::vector<uint64_t> PresEventMas, NextEventMas;
 uint64_t EventFrame = 0;
-std::vector<std::vector<uint32_t>> nextgrps;
 std::vector<uint32_t> untestableMas;
 uint32_t untestable = 0;
 uint32_t detected = 0;
-uint32_t last_vector = 0;
-int NoDrop = 0;
 int seq_progress = 0;
 std::vector<std::vector<unsigned char>> final_vects;
 uint32_t final_vcount = 0;
@@ -163,21 +160,6 @@ void CheckSequentialModel() {
 }
 
 int fltcmp(unsigned char faulty, unsigned char good) { return faulty != 'x' && good != 'x'; }
-
-void InitNextGraphs() {
-  uint32_t internal = GrpCount - OutCount;
-  nextgrps.assign(internal, {});
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
-      uint32_t v = Nods[n].n_var;
-      if (v < InpCount + ConCount) continue;
-      uint32_t src = v - InpCount - ConCount;
-      if (src >= internal) continue;  // refused by CheckSequentialModel
-      std::vector<uint32_t>& list = nextgrps[src];
-      if (list.empty() || list.back() != g) list.push_back(g);  // graphs come in order
-    }
-  }
-}
 
 void alloc_seqsimul() {
   asevects.assign(vcount, std::vector<unsigned char>(VarCount, 0));
