@@ -8,6 +8,7 @@
 #include "isa.h"
 #include "laneword.h"
 #include "mudel.h"
+#include "rails.h"
 #include "seqword.h"
 #include "seqstate.h"
 #include "vector.h"
@@ -36,32 +37,9 @@ struct LaneValue {
 std::vector<LaneValue> cur, prev;
 uint64_t frameStamp = 0;
 
-// Per slot during an evaluation (see the word-parallel simulator), in one
-// array of three rails each: of 64 lanes (T = uint64_t) or of a word.
-template <typename T>
-struct WalkRails {
-  T p1, p0, nalt;  // nalt: where there is no alternative (kept inverted: fewer operations)
-};
+// The walk's slots during an evaluation (see WalkRails), of 64 lanes.
 using Walks = WalkRails<uint64_t>;
 std::vector<Walks> walks;
-
-// The walk rule at one node, whose literal is e (unknown where x), between
-// the slots of its successors t1 and t0.
-template <typename T>
-WORD_INLINE void WalkStep(const T& e, const T& x, const WalkRails<T>& t1, const WalkRails<T>& t0, WalkRails<T>& out) {
-  const T up = e | x;     // edge taken with unknown literals at 1
-  const T down = e & ~x;  // edge taken with them at 0
-  out.p1 = (up & t1.p1) | (~up & t0.p1);
-  out.p0 = (down & t1.p0) | (~down & t0.p0);
-  out.nalt = (x & t0.p0 & t1.nalt) | (~x & ((e & t1.nalt) | (~e & t0.nalt)));
-}
-
-// The graph's value from the slot of its first node: 1 (rv) or 'x' (rx).
-template <typename T>
-WORD_INLINE void WalkValue(const WalkRails<T>& top, T& rv, T& rx) {
-  rv = top.p1 & top.nalt;
-  rx = top.p1 & ~top.nalt;
-}
 
 // Graphs due in this frame, in index order; graphs due in the next one.
 std::vector<uint64_t> due;
@@ -888,7 +866,7 @@ struct WordSim {
       const WordWalks& t1 = *reinterpret_cast<const WordWalks*>(slots + w.off1);
       const WordWalks& t0 = *reinterpret_cast<const WordWalks*>(slots + w.off0);
       if (Binary)
-        out->p1 = (e & t1.p1) | (~e & t0.p1);
+        out->p1 = WalkStepBinary(e, t1.p1, t0.p1);
       else
         WalkStep(e, x, t1, t0, *out);
     }

@@ -14,15 +14,13 @@
 #include <functional>
 #include <vector>
 
+#include "rails.h"
+
 // m3simul's result in words, written into vects, when the method applies;
 // false, with vects untouched, when it does not.  The rails stay for the
 // fault simulation of the same rows.
 bool word_m3simul();
 
-// A variable over 64 frames, one a lane: where it is 1, where it is 'x'.
-struct Rail {
-  uint64_t v, x;
-};
 
 // Row `row` of vects into the lane `bit` of one rail per variable.
 void AddRow(Rail* rails, const unsigned char* row, uint64_t bit);
