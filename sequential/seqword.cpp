@@ -1,3 +1,5 @@
+// Word-parallel form of the sequential fault simulator, and the good
+// machine 64 frames at a time (see seqword.h).
 #include "seqword.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // that path at 0 with all later ones at 0), so the detections, fault marks
 // and last_vector equal those of the frame-by-frame method.  The good
 // machine of any other sequential model is simulated 64 frames at a time
-// in the same rails (block_m3simul).
+// in the same rails (block_m3simul).  Builds on rails.h and seqstate.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,6 @@
 // false, with vects untouched, when it does not.  The rails stay for the
 // fault simulation of the same rows.
 bool word_m3simul();
-
 
 // Row `row` of vects into the lane `bit` of one rail per variable.
 void AddRow(Rail* rails, const unsigned char* row, uint64_t bit);

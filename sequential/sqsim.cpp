@@ -1,14 +1,18 @@
+// The driver of the sequential fault simulators (see sqsim.h): the
+// frame-by-frame simulator, the choice of the form that runs, the batch of
+// sequences, the untestable faults, the statistics and the kept test.
 #include "sqsim.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
+#include "faultwords.h"
 #include "m3simul.h"
 #include "messages.h"
 #include "mudel.h"
 #include "outfile.h"
-#include "seqfaults.h"
+#include "seqlanes.h"
 #include "seqword.h"
 #include "textnum.h"
 #include "vector.h"
@@ -178,6 +182,7 @@ void alloc_seqsimul() {
 
 void free_seqsimul() {
   ReleaseFaultWords();
+  ReleaseSequenceLanes();
   std::vector<std::vector<unsigned char>>().swap(asevects);
   std::vector<std::vector<uint32_t>>().swap(changeMas);
 }

@@ -1,6 +1,11 @@
 // Single stuck-at fault simulation over a pattern sequence in three-valued
-// logic, event-driven on a copy of the good machine that m3simul computed,
-// and the analysis of faults that no sequence can detect.
+// logic, as the programs (sequential, seqatpg) call it: the frame-by-frame
+// simulator (seq_sim_pat), event-driven on a copy of the good machine that
+// m3simul computed; seq_simul, which runs the fastest form that applies
+// (seqword, faultwords) or that one; the batch of sequences of seqatpg
+// (seqlanes); the analysis of faults that no sequence can detect; the
+// statistics; and the test the generator keeps.  Above the simulators,
+// below the programs.
 #pragma once
 #include <cstdint>
 #include <string>

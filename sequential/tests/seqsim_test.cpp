@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "faultwords.h"
 #include "m3simul.h"
 #include "messages.h"
 #include "mudel.h"
-#include "seqfaults.h"
+#include "seqlanes.h"
 #include "seqword.h"
 #include "sqsim.h"
 #include "ssbdd_model.h"
