@@ -1,3 +1,7 @@
+// The three-valued good machine of a sequence (see m3simul.h): frame by
+// frame, or through the word forms of seqword.cpp where they apply; and the
+// walk of one graph in one frame (m3eval), which the frame-by-frame fault
+// simulator of sqsim.cpp takes too.
 #include "m3simul.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Three-valued (0, 1, 'x') fault-free simulation of a pattern sequence on a
 // sequential SSBDD model: a delayed variable (a flip-flop output) is read
 // from the previous pattern, every other variable from the current one.
+// Where the word forms of seqword.h apply, they compute the same values.
 #pragma once
 #include <cstdint>
 #include <vector>

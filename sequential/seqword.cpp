@@ -1,3 +1,5 @@
+// Word-parallel form of the sequential fault simulator, and the good
+// machine 64 frames at a time (see seqword.h).
 #include "seqword.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 #include <vector>
 
 #include "mudel.h"
-#include "sqsim.h"
+#include "seqstate.h"
 #include "vector.h"
 
 namespace {
@@ -20,10 +22,11 @@ std::vector<uint64_t> goodV, goodX;  // [b * slots + slot]
 std::vector<uint64_t> valid;         // per block: frames 1 .. vcount-1
 std::vector<unsigned char> blockHasX;
 
-// Per node: the slot it reads, its inverted bit as a mask, its successors.
+// Per node: the slot it reads, its inverted bit as a mask, the walk slots
+// of its successors (see WalkRails).
 struct WordNode {
   uint32_t slot;
-  uint32_t d0, d1;
+  uint32_t s0, s1;
   uint64_t inv;
 };
 std::vector<WordNode> wnodes;
@@ -33,11 +36,11 @@ std::vector<WordNode> wnodes;
 std::vector<uint64_t> faultV, faultX, stamp;
 uint64_t curStamp = 0;
 
-// Per graph node during an evaluation, for the walk from that node: its
-// value with every unknown literal at 1, its value with every one at 0, and
-// whether the walk at 1 meets an unknown literal whose 0-edge, with all
-// later unknown literals at 0, ends in 0 (the graph's value is then 'x').
-std::vector<uint64_t> p1, p0, alt;
+// The walk's slots during an evaluation: the terminals, then node i of the
+// graph at i + 2; of the walk without unknown literals, only the first
+// rail, in an array of its own (read from the cache nearest at hand).
+std::vector<WalkRails<uint64_t>> walks;
+std::vector<uint64_t> binaryWalks;
 
 std::vector<uint64_t> due;
 uint32_t maxLen = 0;
@@ -65,6 +68,7 @@ inline void Read(uint32_t s, size_t base, uint64_t& v, uint64_t& x) {
 // Graph k for every frame of the block, no unknown literal among them.
 uint64_t EvalBinary(uint32_t k, size_t base, uint32_t fault_node, uint64_t forced) {
   const uint32_t beg = Grps[k].g_beg;
+  uint64_t* wk = binaryWalks.data();
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
     const uint32_t n = beg + i;
     const WordNode& w = wnodes[n];
@@ -76,17 +80,16 @@ uint64_t EvalBinary(uint32_t k, size_t base, uint32_t fault_node, uint64_t force
       Read(w.slot, base, v, x);
       e = v ^ w.inv;
     }
-    uint64_t t1 = w.d1 ? p1[w.d1] : kAll;
-    uint64_t t0 = w.d0 ? p1[w.d0] : 0;
-    p1[i] = (e & t1) | (~e & t0);
+    wk[i + 2] = WalkStepBinary(e, wk[w.s1], wk[w.s0]);
   }
-  return p1[0];
+  return wk[2];
 }
 
 // Graph k for every frame of the block in three values; x comes back as
 // rail x set, rail v clear.
 void EvalThree(uint32_t k, size_t base, uint32_t fault_node, uint64_t forced, uint64_t& rv, uint64_t& rx) {
   const uint32_t beg = Grps[k].g_beg;
+  WalkRails<uint64_t>* wk = walks.data();
   for (uint32_t i = Grps[k].g_len; i-- > 0;) {
     const uint32_t n = beg + i;
     const WordNode& w = wnodes[n];
@@ -99,17 +102,9 @@ void EvalThree(uint32_t k, size_t base, uint32_t fault_node, uint64_t forced, ui
       Read(w.slot, base, v, x);
       e = v ^ w.inv;
     }
-    const uint64_t up = e | x;     // edge taken with unknown literals at 1
-    const uint64_t down = e & ~x;  // edge taken with them at 0
-    const uint64_t t1one = w.d1 ? p1[w.d1] : kAll, t0one = w.d0 ? p1[w.d0] : 0;
-    const uint64_t t1zero = w.d1 ? p0[w.d1] : kAll, t0zero = w.d0 ? p0[w.d0] : 0;
-    const uint64_t a1 = w.d1 ? alt[w.d1] : 0, a0 = w.d0 ? alt[w.d0] : 0;
-    p1[i] = (up & t1one) | (~up & t0one);
-    p0[i] = (down & t1zero) | (~down & t0zero);
-    alt[i] = (x & (~t0zero | a1)) | (~x & ((e & a1) | (~e & a0)));
+    WalkStep(e, x, wk[w.s1], wk[w.s0], wk[i + 2]);
   }
-  rv = p1[0] & ~alt[0];
-  rx = p1[0] & alt[0];
+  WalkValue(wk[2], rv, rx);
 }
 
 // The vects rows the rails were computed for (valid until the next m3simul
@@ -126,9 +121,8 @@ void Release() {
   std::vector<uint64_t>().swap(faultV);
   std::vector<uint64_t>().swap(faultX);
   std::vector<uint64_t>().swap(stamp);
-  std::vector<uint64_t>().swap(p1);
-  std::vector<uint64_t>().swap(p0);
-  std::vector<uint64_t>().swap(alt);
+  std::vector<WalkRails<uint64_t>>().swap(walks);
+  std::vector<uint64_t>().swap(binaryWalks);
   std::vector<uint64_t>().swap(due);
   std::vector<uint32_t>().swap(delayedGraphSlot);
   railRows = nullptr;
@@ -169,16 +163,17 @@ bool PrepareModel(bool sequence = false) {
     const NodRec& nd = Nods[n];
     uint32_t v = nd.n_var;
     uint32_t s = (sequence || v < first) && (Vars[v].v_flags & VF_DELAYED) ? delayedSlot[v] : v;
-    wnodes[n] = {s, nd.n_dst[0], nd.n_dst[1], (nd.n_flags & 1) ? kAll : 0};
+    wnodes[n] = {s, nd.n_dst[0] ? nd.n_dst[0] + 2 : 0, nd.n_dst[1] ? nd.n_dst[1] + 2 : 1, (nd.n_flags & 1) ? kAll : 0};
   }
   delayedInputs.clear();
   for (uint32_t i = 0; i < first; ++i)
     if (delayedSlot[i] != 0) delayedInputs.push_back({i, delayedSlot[i]});
   delayedGraphSlot.clear();
   if (sequence) delayedGraphSlot.assign(delayedSlot.begin() + first, delayedSlot.end());
-  p1.assign(maxLen, 0);
-  p0.assign(maxLen, 0);
-  alt.assign(maxLen, 0);
+  walks.assign(maxLen + 2, WalkRails<uint64_t>{0, 0, kAll});
+  walks[1] = {kAll, kAll, kAll};
+  binaryWalks.assign(maxLen + 2, 0);
+  binaryWalks[1] = kAll;
   return true;
 }
 
@@ -232,8 +227,6 @@ void RememberRails() {
 }
 
 }  // namespace
-
-int seq_plain = 0;
 
 bool word_m3simul() {
   Release();

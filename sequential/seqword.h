@@ -8,25 +8,18 @@
 // that path at 0 with all later ones at 0), so the detections, fault marks
 // and last_vector equal those of the frame-by-frame method.  The good
 // machine of any other sequential model is simulated 64 frames at a time
-// in the same rails (block_m3simul).
+// in the same rails (block_m3simul).  Builds on rails.h and seqstate.h.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// Nonzero: both simulators work frame by frame even where the word-parallel
-// method applies (the reference that method is tested against).
-extern int seq_plain;
+#include "rails.h"
 
 // m3simul's result in words, written into vects, when the method applies;
 // false, with vects untouched, when it does not.  The rails stay for the
 // fault simulation of the same rows.
 bool word_m3simul();
-
-// A variable over 64 frames, one a lane: where it is 1, where it is 'x'.
-struct Rail {
-  uint64_t v, x;
-};
 
 // Row `row` of vects into the lane `bit` of one rail per variable.
 void AddRow(Rail* rails, const unsigned char* row, uint64_t bit);

@@ -1,13 +1,18 @@
+// The driver of the sequential fault simulators (see sqsim.h): the
+// frame-by-frame simulator, the choice of the form that runs, the batch of
+// sequences, the untestable faults, the statistics and the kept test.
 #include "sqsim.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
+#include "faultwords.h"
 #include "m3simul.h"
 #include "messages.h"
 #include "mudel.h"
 #include "outfile.h"
-#include "seqfaults.h"
+#include "seqlanes.h"
 #include "seqword.h"
 #include "textnum.h"
 #include "vector.h"
@@ -16,12 +21,9 @@ std::vector<std::vector<unsigned char>> asevects;
 std::vector<std::vector<uint32_t>> changeMas;
 std::vector<uint64_t> PresEventMas, NextEventMas;
 uint64_t EventFrame = 0;
-std::vector<std::vector<uint32_t>> nextgrps;
 std::vector<uint32_t> untestableMas;
 uint32_t untestable = 0;
 uint32_t detected = 0;
-uint32_t last_vector = 0;
-int NoDrop = 0;
 int seq_progress = 0;
 std::vector<std::vector<unsigned char>> final_vects;
 uint32_t final_vcount = 0;
@@ -117,15 +119,21 @@ std::vector<SeqFault> laneFaults;
 std::vector<unsigned char> laneResults;
 size_t laneNext = 0;
 
+// Per graph: the end of its faults in laneFaults.
+std::vector<size_t> laneGraphEnd;
+
 void CollectLaneFaults() {
   laneFaults.clear();
-  for (uint32_t g = 0; g < GrpCount; ++g)
+  laneGraphEnd.resize(GrpCount);
+  for (uint32_t g = 0; g < GrpCount; ++g) {
     for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
       uint32_t inv = Nods[n].n_flags & 1;
       char m = faults[n];
       if (!(untestableMas[n] & 1) && m != '&' && m != '0') laneFaults.push_back({n, inv, 0, g});
       if (!(untestableMas[n] & 2) && m != '&' && m != '1') laneFaults.push_back({n, inv ^ 1, 1, g});
     }
+    laneGraphEnd[g] = laneFaults.size();
+  }
   laneNext = 0;
 }
 
@@ -157,21 +165,6 @@ void CheckSequentialModel() {
 
 int fltcmp(unsigned char faulty, unsigned char good) { return faulty != 'x' && good != 'x'; }
 
-void InitNextGraphs() {
-  uint32_t internal = GrpCount - OutCount;
-  nextgrps.assign(internal, {});
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
-      uint32_t v = Nods[n].n_var;
-      if (v < InpCount + ConCount) continue;
-      uint32_t src = v - InpCount - ConCount;
-      if (src >= internal) continue;  // refused by CheckSequentialModel
-      std::vector<uint32_t>& list = nextgrps[src];
-      if (list.empty() || list.back() != g) list.push_back(g);  // graphs come in order
-    }
-  }
-}
-
 void alloc_seqsimul() {
   asevects.assign(vcount, std::vector<unsigned char>(VarCount, 0));
   changeMas.assign(vcount, {});
@@ -189,6 +182,7 @@ void alloc_seqsimul() {
 
 void free_seqsimul() {
   ReleaseFaultWords();
+  ReleaseSequenceLanes();
   std::vector<std::vector<unsigned char>>().swap(asevects);
   std::vector<std::vector<uint32_t>>().swap(changeMas);
 }
@@ -258,30 +252,45 @@ void seq_simul() {
   const bool word = !seq_plain && PrepareWordSimulation();
   const bool lanes = !word && !seq_plain && PrepareFaultWords();
   auto simulate = word ? word_sim_pat : lanes ? lane_sim_pat : seq_sim_pat;
+  if (seq_progress) TextOut("\n");
+  // The nodes in order, graph by graph, each with its line of progress.
+  uint32_t g = 0;
+  auto take = [&](uint32_t upto) {
+    for (; g < upto; ++g) {
+      for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
+        uint32_t inv = Nods[n].n_flags & 1;
+        char& m = faults[n];
+        if (!(untestableMas[n] & 1) && m != '&' && m != '0' && simulate(n, inv, 0, g)) {
+          lastDetections.push_back({n, 1, m});
+          m = m == '1' ? '&' : '0';
+          ++detected;
+          untestableMas[n] |= 1;
+        }
+        if (!(untestableMas[n] & 2) && m != '&' && m != '1' && simulate(n, inv ^ 1, 1, g)) {
+          lastDetections.push_back({n, 2, m});
+          m = m == '0' ? '&' : '1';
+          ++detected;
+          untestableMas[n] |= 2;
+        }
+        if (seq_progress) Progress(n);
+      }
+    }
+  };
   if (lanes) {
     CollectLaneFaults();
-    SimulateFaultList(laneFaults, laneResults);
+    // With progress lines, the faults are simulated in pieces in node
+    // order, and the nodes whose faults all have their results are taken
+    // (their lines printed) while the later ones are still simulated.
+    std::function<void(size_t)> report;
+    if (seq_progress)
+      report = [&](size_t done) {
+        uint32_t upto = g;
+        while (upto < GrpCount && laneGraphEnd[upto] <= done) ++upto;
+        take(upto);
+      };
+    SimulateFaultList(laneFaults, laneResults, report);
   }
-  if (seq_progress) TextOut("\n");
-  for (uint32_t g = 0; g < GrpCount; ++g) {
-    for (uint32_t n = Grps[g].g_beg; n < Grps[g].g_beg + Grps[g].g_len; ++n) {
-      uint32_t inv = Nods[n].n_flags & 1;
-      char& m = faults[n];
-      if (!(untestableMas[n] & 1) && m != '&' && m != '0' && simulate(n, inv, 0, g)) {
-        lastDetections.push_back({n, 1, m});
-        m = m == '1' ? '&' : '0';
-        ++detected;
-        untestableMas[n] |= 1;
-      }
-      if (!(untestableMas[n] & 2) && m != '&' && m != '1' && simulate(n, inv ^ 1, 1, g)) {
-        lastDetections.push_back({n, 2, m});
-        m = m == '0' ? '&' : '1';
-        ++detected;
-        untestableMas[n] |= 2;
-      }
-      if (seq_progress) Progress(n);
-    }
-  }
+  take(GrpCount);
   if (word) ReleaseWordSimulation();
   if (seq_progress) TextOut("\n");
 }

@@ -1,10 +1,17 @@
 // Single stuck-at fault simulation over a pattern sequence in three-valued
-// logic, event-driven on a copy of the good machine that m3simul computed,
-// and the analysis of faults that no sequence can detect.
+// logic, as the programs (sequential, seqatpg) call it: the frame-by-frame
+// simulator (seq_sim_pat), event-driven on a copy of the good machine that
+// m3simul computed; seq_simul, which runs the fastest form that applies
+// (seqword, faultwords) or that one; the batch of sequences of seqatpg
+// (seqlanes); the analysis of faults that no sequence can detect; the
+// statistics; and the test the generator keeps.  Above the simulators,
+// below the programs.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "seqstate.h"
 
 // The faulty machine: a copy of vects, changed where the fault's effect reaches.
 extern std::vector<std::vector<unsigned char>> asevects;
@@ -14,14 +21,10 @@ extern std::vector<std::vector<uint32_t>> changeMas;
 // 64-bit stamps never wrap, so no scheduled event is ever lost.
 extern std::vector<uint64_t> PresEventMas, NextEventMas;
 extern uint64_t EventFrame;
-// Per internal graph: the graphs with a node reading its variable, ascending.
-extern std::vector<std::vector<uint32_t>> nextgrps;
 // Per node: bit 0 excludes the stuck-at-0 fault, bit 1 the stuck-at-1 fault.
 extern std::vector<uint32_t> untestableMas;
 extern uint32_t untestable;
 extern uint32_t detected;
-extern uint32_t last_vector;
-extern int NoDrop;
 // Nonzero: seq_simul prints a progress line after every node.
 extern int seq_progress;
 
@@ -34,21 +37,11 @@ extern uint32_t final_vcount;
 // never scheduled as internal graphs are, so the simulators cannot follow them.
 void CheckSequentialModel();
 void untestables();
-void InitNextGraphs();
 void alloc_seqsimul();
 void free_seqsimul();
 void init_seqsimul();
 void seq_simul();
 int seq_sim_pat(uint32_t node, uint32_t forced_edge, uint32_t stuck, uint32_t graph);
-// With NoDrop: the mark `m` of a node in a pattern's fault table row after
-// the pattern detects the node's stuck-at fault `c` ('0' or '1'): '&' where
-// the other fault is marked there already.
-inline void MarkDetection(char& m, char c) {
-  if ((m == '0' || m == '1') && m != c)
-    m = '&';
-  else if (m != '&')
-    m = c;
-}
 // 1 when neither value is 'x'.
 int fltcmp(unsigned char faulty, unsigned char good);
 void seq_statistics(uint32_t total, uint32_t vectors);

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "faultwords.h"
 #include "m3simul.h"
 #include "messages.h"
 #include "mudel.h"
-#include "seqfaults.h"
+#include "seqlanes.h"
 #include "seqword.h"
 #include "sqsim.h"
 #include "ssbdd_model.h"
@@ -327,16 +328,24 @@ void ExpectFastEqualsPlain(std::mt19937& rng, uint32_t length, uint32_t x_share,
     RunResult plain = RunOnce(patterns, marks, excluded, nodrop, 1);
     // The fault-parallel method in each width of word this processor has
     // (the word-parallel one has a single width).
-    for (int isa = 0; isa < (combinational ? 1 : 3); ++isa) {
-      if (!combinational && LimitFaultWordIsa(isa) != isa) continue;
-      std::string tag = what + (nodrop ? " nodrop" : " drop") + " isa " + std::to_string(isa);
-      RunResult word = RunOnce(patterns, marks, excluded, nodrop, 0);
-      EXPECT_EQ(word.good, plain.good) << tag;
-      EXPECT_EQ(word.marks, plain.marks) << tag;
-      EXPECT_EQ(word.table, plain.table) << tag;
-      EXPECT_EQ(word.detected, plain.detected) << tag;
-      EXPECT_EQ(word.last_vector, plain.last_vector) << tag;
-    }
+    // With progress lines (silenced here) the fault-parallel method takes
+    // its faults in pieces.
+    for (int isa = 0; isa < (combinational ? 1 : 3); ++isa)
+      for (int progress = 0; progress < 2; ++progress) {
+        if (!combinational && LimitFaultWordIsa(isa) != isa) continue;
+        std::string tag = what + (nodrop ? " nodrop" : " drop") + " isa " + std::to_string(isa) +
+                          (progress ? " in pieces" : "");
+        seq_progress = progress;
+        verbose_mode = progress;
+        RunResult word = RunOnce(patterns, marks, excluded, nodrop, 0);
+        seq_progress = 0;
+        verbose_mode = 0;
+        EXPECT_EQ(word.good, plain.good) << tag;
+        EXPECT_EQ(word.marks, plain.marks) << tag;
+        EXPECT_EQ(word.table, plain.table) << tag;
+        EXPECT_EQ(word.detected, plain.detected) << tag;
+        EXPECT_EQ(word.last_vector, plain.last_vector) << tag;
+      }
     LimitFaultWordIsa(2);
   }
 }
