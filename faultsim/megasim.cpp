@@ -138,19 +138,22 @@ void check_split_ranges() {
 // Words of history per shared previous result: the words of a packet.
 uint32_t HistoryWords() { return packetSize ? (packetSize - 1) / 32 + 1 : 0; }
 
-void build_topology_part(unsigned flags, uint32_t first, uint32_t last) {
+// A simulation by the walk reads no formula list: there the step is
+// reported as ever, and builds the lists only for a simulation that reads
+// them (`lists`), or for printing.
+void build_topology_part(unsigned flags, uint32_t first, uint32_t last, bool lists = true) {
   TextOut(Format("\n*** SLICE (%u - %u)", first, last));
   StartTimer();
   BeginProcessing("Building topology");
-  topology_build_ext(flags, first, last, HistoryWords());
+  if (lists) topology_build_ext(flags, first, last, HistoryWords());
   EndProcessing();
   EndTimer();
 }
 
-void build_topology() {
+void build_topology(bool lists = true) {
   StartTimer();
   BeginProcessing("Building topology");
-  topology_build();
+  if (lists) topology_build();
   EndProcessing();
   EndTimer();
 }
@@ -210,14 +213,15 @@ void topology_only() {
 }
 
 void simulate_vectors_packet(uint32_t i) {
+  const bool lists = !observeWalk;
   if (!split) {
-    if (i == 0) build_topology();
+    if (i == 0) build_topology(lists);
     simulate(mode);
     return;
   }
   for (uint32_t k = split; k >= 1; --k) {
     uint32_t first = splitRange[k - 1], last = splitRange[k] - 1;
-    build_topology_part(SliceFlags(), first, last);
+    build_topology_part(SliceFlags(), first, last, lists);
     simulate_part(mode | SIM_SLICE | (k == split ? SIM_FIRST_SLICE : 0u) | (k == 1 ? SIM_LAST_SLICE : 0u), first, last);
     free_topology_slice(first);
   }

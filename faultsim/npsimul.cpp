@@ -25,6 +25,7 @@ int droppedGraphsCount = 0;
 }  // namespace mega
 
 std::vector<uint64_t> FaultStats0, FaultStats1;
+bool observeWalk = true;
 bool formulaShortcut = true;
 bool formulaBlocks = true;
 bool tableFromMasks = false;
@@ -227,6 +228,7 @@ void FreeBlocks() {
   bSlots = 0;
 }
 
+
 // Numbers the previous results kept now, for their saved blocks.
 void NumberPrevs() {
   uint32_t count = 0;
@@ -418,6 +420,188 @@ FASTGRAPH_INLINE void SimulateBlockBody(uint32_t w0, uint32_t nw, uint32_t first
 void SimulateBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop) {
   SimulateBlockBody(w0, nw, first, last, drop);
 }
+
+// The walk: a root's observation found by complementing its value and
+// re-evaluating, lowest first, only the graphs that read a changed variable,
+// so no formula list is read.  When one graph h is left to re-evaluate and
+// no other changed variable has a reader after it, everything further
+// depends on h alone: the rest is h's own observation, known when h was a
+// root before (roots are taken from the last).
+Blocks wFaultV;                  // per variable: values with the root's change spread
+PendingGraphs wPending;          // graphs waiting for re-evaluation
+std::vector<uint32_t> wTouched;  // variables changed in wFaultV
+// Per graph its observation, with the pass that found it: one pass per block
+// of words, or, when the topology is simulated in slices, one per packet
+// with a place per block, as a lower slice reads what a higher one found.
+// A dropped root is not simulated, so its observation stays unknown there.
+Blocks wObs;
+std::vector<uint32_t> wObsPass;
+uint32_t wPass = 0;
+
+FASTGRAPH_INLINE bool Full(const Block& b) {
+  uint64_t w[kLanes / 2];
+  memcpy(w, &b, sizeof w);
+  uint64_t r = ~uint64_t(0);
+  for (uint64_t x : w) r &= x;
+  return r == ~uint64_t(0);
+}
+
+FASTGRAPH_INLINE void Observe(uint32_t g, const Block* obs, const uint32_t* known, Block& diff) {
+  diff = Block{};
+  const Block* goodV = bValues.data();
+  Block* faultV = wFaultV.data();
+  const uint32_t gv = GraphVar(g);
+  faultV[gv] = ~goodV[gv];
+  wTouched.push_back(gv);
+  wPending.ScheduleReaders(blockGraphs, g);
+  uint32_t from = g;
+  Block* D = bD.data();
+  while (wPending.Count() > 0) {
+    uint32_t h = wPending.Pop(from);
+    from = h;
+    uint32_t n = Grps[h].g_len;
+    D[n] = ~Block{};
+    D[n + 1] = Block{};
+    EvalSlots(blockGraphs.nodes.data() + Grps[h].g_beg, n, faultV, D);
+    const uint32_t hv = GraphVar(h);
+    Block change = D[0] ^ goodV[hv];
+    if (wPending.Count() == 0 && known[h] == wPass) {
+      diff |= change & obs[h];
+      break;
+    }
+    if (!Any(change)) continue;
+    if (IsOutputGraph(h)) {
+      // An output's readers change only in patterns already observed here.
+      diff |= change;
+      if (Full(diff)) {
+        wPending.Clear();
+        break;
+      }
+      continue;
+    }
+    faultV[hv] = D[0];
+    wTouched.push_back(hv);
+    wPending.ScheduleReaders(blockGraphs, h);
+  }
+  for (uint32_t v : wTouched) faultV[v] = goodV[v];
+  wTouched.clear();
+}
+
+FASTGRAPH_INLINE void WalkBlockBody(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  const uint32_t fixed = InpCount + ConCount;
+  Block* values = bValues.data();
+  for (uint32_t i = 0; i < fixed; ++i) {
+    Block b{};
+    for (uint32_t l = 0; l < nw; ++l) b[l] = pvects[w0 + l][i];
+    values[i] = b;
+  }
+  Block valid{};
+  for (uint32_t l = 0; l < nw; ++l) valid[l] = ValidMask(w0 + l);
+  // Fault-free pass: values, and the sensitivity of the nodes of each graph
+  // whose detections are still stored (with dropping, a dropped graph's
+  // are not: once all are dropped, this is the fault-free simulation alone).
+  Block* D = bD.data();
+  Block* L = bL.data();
+  for (uint32_t g = 0; g < GrpCount; ++g) {
+    const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
+    const FastNode* nd = blockGraphs.nodes.data() + b;
+    D[n] = ~Block{};
+    D[n + 1] = Block{};
+    EvalSlots(nd, n, values, D);
+    values[GraphVar(g)] = D[0];
+    if (drop && droppedGraphs[g]) continue;
+    ReachMasks(nd, n, values, ~Block{}, L);
+    Block* S = bS.data() + b;
+    for (uint32_t i = 0; i < n; ++i) S[i] = L[i] & (D[nd[i].one] ^ D[nd[i].zero]) & valid;
+  }
+  for (uint32_t l = 0; l < nw; ++l) {
+    uint32_t* pv = pvects[w0 + l].data();
+    for (uint32_t i = fixed; i < VarCount; ++i) pv[i] = values[i][l];
+  }
+  Block* obs = wObs.data() + at;
+  uint32_t* known = wObsPass.data() + at;
+  for (uint32_t g = GrpCount - OutCount; g < GrpCount; ++g) {
+    obs[g] = ~Block{};
+    known[g] = wPass;
+    if (!drop)
+      StoreDetections(Grps[g].g_beg, Grps[g].g_len, ~Block{}, w0, nw);
+    else if (!droppedGraphs[g])
+      StoreDetectionsDrop(g, ~Block{}, w0, nw);
+  }
+  if (last + 1 <= first) return;
+  memcpy(static_cast<void*>(wFaultV.data()), values, VarCount * sizeof(Block));
+  for (uint32_t r = last + 1; r-- > first;) {
+    if (drop && droppedGraphs[r]) continue;
+    Observe(r, obs, known, obs[r]);
+    known[r] = wPass;
+    if (drop)
+      StoreDetectionsDrop(r, obs[r], w0, nw);
+    else
+      StoreDetections(Grps[r].g_beg, Grps[r].g_len, obs[r], w0, nw);
+  }
+}
+
+void WalkBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  WalkBlockBody(w0, nw, first, last, drop, at);
+}
+#if FASTGRAPH_DISPATCH
+__attribute__((target("avx2"))) void WalkBlockAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
+                                                   size_t at) {
+  WalkBlockBody(w0, nw, first, last, drop, at);
+}
+__attribute__((target("avx512f"))) void WalkBlockAvx512(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last,
+                                                       bool drop, size_t at) {
+  WalkBlockBody(w0, nw, first, last, drop, at);
+}
+#endif
+
+void FreeWalk() {
+  wFaultV.clear();
+  wObs.clear();
+  std::vector<uint32_t>().swap(wObsPass);
+  std::vector<uint32_t>().swap(wTouched);
+  wPass = 0;
+}
+
+using WalkLoop = void (*)(uint32_t, uint32_t, uint32_t, uint32_t, bool, size_t);
+
+WalkLoop ChooseWalkLoop() {
+#if FASTGRAPH_DISPATCH
+  switch (WidestIsa(2)) {
+    case 2:
+      return WalkBlockAvx512;
+    case 1:
+      return WalkBlockAvx2;
+  }
+#endif
+  return WalkBlock;
+}
+
+// The packet by the walk.  Sliced, each block keeps its observations for
+// the lower slices, and a packet is one pass.
+void WalkPacket(unsigned flags, uint32_t first, uint32_t last) {
+  const uint32_t W = Words();
+  const bool slice = flags & SIM_SLICE;
+  const size_t places = slice ? size_t(GrpCount) * ((W + kLanes - 1) / kLanes) : GrpCount;
+  if (wObsPass.size() != places) {
+    wObs.assign(places);
+    wObsPass.assign(places, 0);
+    wPass = 0;
+  }
+  if (wFaultV.data() == nullptr) {
+    wFaultV.assign(VarCount);
+    wPending.Reset(GrpCount);
+    wTouched.reserve(GrpCount);
+  }
+  if (slice && (flags & SIM_FIRST_SLICE)) ++wPass;
+  WalkLoop walk = ChooseWalkLoop();
+  const bool drop = flags & SIM_DROP;
+  for (uint32_t w0 = 0; w0 < W; w0 += kLanes) {
+    if (!slice) ++wPass;
+    walk(w0, std::min(kLanes, W - w0), first, last, drop, slice ? size_t(GrpCount) * (w0 / kLanes) : 0);
+  }
+}
+
 #if FASTGRAPH_DISPATCH
 __attribute__((target("avx2"))) void SimulateBlockAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last,
                                                        bool drop) {
@@ -619,6 +803,7 @@ void free_npsimul() {
   std::vector<uint64_t>().swap(FaultStats0);
   std::vector<uint64_t>().swap(FaultStats1);
   FreeBlocks();
+  FreeWalk();
   std::vector<uint32_t>().swap(rowSa0);
   std::vector<uint32_t>().swap(rowSa1);
   rowWord = 0xffffffffu;
@@ -641,7 +826,9 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
       droppedGraphsCount = 0;
     }
   }
-  if (formulaBlocks) {
+  if (observeWalk) {
+    WalkPacket(flags, first, last);
+  } else if (formulaBlocks) {
     NumberPrevs();
     BlockLoop simulate = ChooseBlockLoop();
     const bool drop = flags & SIM_DROP;

@@ -29,6 +29,12 @@ enum : unsigned {
   SIM_LAST_SLICE = 0x20,
 };
 
+// True (the default) finds each root's observation by spreading its change
+// through the graphs that read a changed variable, and reads no formula
+// list (the topology need not be built); false evaluates the root's formula
+// list as below.  Both give the same masks.
+extern bool observeWalk;
+
 // False evaluates every formula of a root's list; true (the default) stops a
 // root's list once no change is left to spread.  Both give the same masks.
 extern bool formulaShortcut;
