@@ -316,6 +316,8 @@ int megasim_main(int argc, char** argv) {
   TextOut("Mega Fault Simulator for Combinational Circuits\n");
   if (argc < 2) usage(argv[0]);
   options(argc, argv);
+  // Without a file written nothing reads the simulated values.
+  valuesWanted = !noOutput;
   std::string design = argv[argc - 1];
   read_ag(design + ".agm");
   // The formulas assume that a graph reads only earlier graphs.

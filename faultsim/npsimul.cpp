@@ -26,6 +26,7 @@ int droppedGraphsCount = 0;
 
 std::vector<uint64_t> FaultStats0, FaultStats1;
 bool observeWalk = true;
+bool valuesWanted = true;
 bool formulaShortcut = true;
 bool formulaBlocks = true;
 bool tableFromMasks = false;
@@ -37,6 +38,10 @@ namespace {
 const uint32_t ALL = 0xffffffffu;
 
 uint32_t Words() { return vcount ? (vcount - 1) / 32 + 1 : 0; }
+
+// The detection masks are all zero, as allocated: the first packet need not
+// clear them again.
+bool masksClear = false;
 
 // Bits of word w that stand for existing patterns.
 uint32_t ValidMask(uint32_t w) {
@@ -488,6 +493,10 @@ FASTGRAPH_INLINE void Observe(uint32_t g, const Block* obs, const uint32_t* know
 }
 
 FASTGRAPH_INLINE void WalkBlockBody(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  // Once every graph is dropped, only the values are left to find, and only
+  // when they are read.
+  const bool done = drop && droppedGraphsCount == static_cast<int>(GrpCount);
+  if (done && !valuesWanted) return;
   const uint32_t fixed = InpCount + ConCount;
   Block* values = bValues.data();
   for (uint32_t i = 0; i < fixed; ++i) {
@@ -518,6 +527,7 @@ FASTGRAPH_INLINE void WalkBlockBody(uint32_t w0, uint32_t nw, uint32_t first, ui
     uint32_t* pv = pvects[w0 + l].data();
     for (uint32_t i = fixed; i < VarCount; ++i) pv[i] = values[i][l];
   }
+  if (done) return;
   Block* obs = wObs.data() + at;
   uint32_t* known = wObsPass.data() + at;
   for (uint32_t g = GrpCount - OutCount; g < GrpCount; ++g) {
@@ -777,6 +787,7 @@ void alloc_npsimul(unsigned flags) {
   std::vector<uint32_t> blank(VarCount, 0);
   pvects.assign(W, blank);
   pfltvec.assign(W, std::vector<uint32_t>(NodCount, 0));
+  masksClear = true;
   V.assign(NodCount, 0);
   S.assign(NodCount, 0);
   L.assign(M, 0);
@@ -818,7 +829,9 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
   // A new packet: its patterns, no detections yet, no drops yet.
   if (firstSlice) {
     pack();
-    for (uint32_t w = 0; w < W; ++w) std::fill(pfltvec[w].begin(), pfltvec[w].end(), 0);
+    if (!masksClear)
+      for (uint32_t w = 0; w < W; ++w) std::fill(pfltvec[w].begin(), pfltvec[w].end(), 0);
+    masksClear = false;
     if (flags & SIM_DROP) {
       std::fill(droppedGraphs.begin(), droppedGraphs.end(), 0);
       std::fill(droppedFaults0.begin(), droppedFaults0.end(), 0);
@@ -837,7 +850,7 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
     for (uint32_t w = 0; w < W; ++w) npsimul_single(pvects[w].data(), pfltvec[w].data(), flags, first, last, w);
   }
   if (!lastSlice) return;
-  unpack();
+  if (valuesWanted) unpack();
   if (flags & SIM_STATS)
     unpack_fault_stats();
   else if (!(flags & SIM_DROP) || (flags & SIM_TABLE))

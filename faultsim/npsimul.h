@@ -35,6 +35,11 @@ enum : unsigned {
 // list as below.  Both give the same masks.
 extern bool observeWalk;
 
+// False when nothing reads the simulated values of the patterns (no file is
+// written): they are then not unpacked into the pattern rows, and the walk
+// keeps none once every graph is dropped.  The masks are the same.
+extern bool valuesWanted;
+
 // False evaluates every formula of a root's list; true (the default) stops a
 // root's list once no change is left to spread.  Both give the same masks.
 extern bool formulaShortcut;
