@@ -58,16 +58,16 @@ inline void Merge(char& f, char m) {
     f = '&';
 }
 
-void pack() {
-  uint32_t W = Words();
+// The inputs and constants of words [w0, w1) from the pattern rows.
+void pack(uint32_t w0, uint32_t w1) {
   const uint32_t inputs = InpCount;
-  for (uint32_t w = 0; w < W; ++w) {
+  for (uint32_t w = w0; w < w1; ++w) {
     std::vector<uint32_t>& pv = pvects[w];
     std::fill(pv.begin(), pv.begin() + inputs, 0);
     for (uint32_t k = InpCount; k < InpCount + ConCount; ++k) pv[k] = (Vars[k].v_flags & VF_CONST0) ? 0 : ALL;
   }
   // Pattern by pattern, each row read in memory order.
-  for (uint32_t v = 0; v < vcount; ++v) {
+  for (uint32_t v = 32 * w0, end = std::min(vcount, 32 * w1); v < end; ++v) {
     uint32_t* pv = pvects[v / 32].data();
     const unsigned char* row = vects[v].data();
     uint32_t bit = 1u << (v % 32);
@@ -497,6 +497,7 @@ FASTGRAPH_INLINE void WalkBlockBody(uint32_t w0, uint32_t nw, uint32_t first, ui
   // when they are read.
   const bool done = drop && droppedGraphsCount == static_cast<int>(GrpCount);
   if (done && !valuesWanted) return;
+  pack(w0, w0 + nw);
   const uint32_t fixed = InpCount + ConCount;
   Block* values = bValues.data();
   for (uint32_t i = 0; i < fixed; ++i) {
@@ -828,7 +829,8 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
   rowWord = 0xffffffffu;  // the masks change
   // A new packet: its patterns, no detections yet, no drops yet.
   if (firstSlice) {
-    pack();
+    // The walk packs each block as it takes it (not a block it skips).
+    if (!observeWalk) pack(0, W);
     if (!masksClear)
       for (uint32_t w = 0; w < W; ++w) std::fill(pfltvec[w].begin(), pfltvec[w].end(), 0);
     masksClear = false;
