@@ -139,13 +139,16 @@ void check_split_ranges() {
 uint32_t HistoryWords() { return packetSize ? (packetSize - 1) / 32 + 1 : 0; }
 
 // A simulation by the walk reads no formula list: there the step is
-// reported as ever, and builds the lists only for a simulation that reads
-// them (`lists`), or for printing.
+// reported as ever, with the build's progress, and builds the lists only for
+// a simulation that reads them (`lists`), or for printing.
 void build_topology_part(unsigned flags, uint32_t first, uint32_t last, bool lists = true) {
   TextOut(Format("\n*** SLICE (%u - %u)", first, last));
   StartTimer();
   BeginProcessing("Building topology");
-  if (lists) topology_build_ext(flags, first, last, HistoryWords());
+  if (lists)
+    topology_build_ext(flags, first, last, HistoryWords());
+  else
+    topology_build_progress(flags, first, last);
   EndProcessing();
   EndTimer();
 }
@@ -153,7 +156,10 @@ void build_topology_part(unsigned flags, uint32_t first, uint32_t last, bool lis
 void build_topology(bool lists = true) {
   StartTimer();
   BeginProcessing("Building topology");
-  if (lists) topology_build();
+  if (lists)
+    topology_build();
+  else
+    topology_build_progress(0, 0, InternalGraphs() - 1);
   EndProcessing();
   EndTimer();
 }
