@@ -4,8 +4,9 @@
 # level.  Four parts (PARTS, default "1 2 3 4"):
 #
 # 1. Ratios: on one file of PATTERNS random patterns (default 1000) per
-# model, the processor seconds (user + system, the best of RUNS, the three
-# programs taking turns) of the whole run of analyze, megasim and megasim
+# model, the processor seconds (user + system, the best of RUNS, of three
+# times RUNS for a model that analyze takes less than 0.05 s for and ten
+# times below 0.01 s, the three programs taking turns) of the whole run of analyze, megasim and megasim
 # -drop_faults, and the ratios megasim/analyze and drop/analyze (goal: at
 # most 1.00 each).  "same" says whether megasim's file is analyze's; with
 # BASELINE, "base" compares every file and the output (the time lines left
@@ -63,16 +64,23 @@ enter_work_folder
 failed=0
 notes=()
 
-# Processor seconds (user + system, to the millisecond) of a command run in
-# the current folder, its output in `log`; sets CPU.  Returns its status.
+# Processor seconds (user + system, to the microsecond, as the kernel
+# counts a child's) of a command run in the current folder, its output in
+# `log`; sets CPU.  Returns its status.
 cpu() {  # log command...
-  local log=$1 status
+  local log=$1 out status
   shift
-  local TIMEFORMAT='%3U %3S'
-  { time "$@" >"$log" 2>&1; } 2>cpu.time
-  status=$?
-  CPU=$(awk '{ printf "%.3f", $1 + $2 }' cpu.time)
-  return $status
+  # Spawned, not forked: a forked child would count the copy of python.
+  out=$(python3 -c '
+import os, sys
+log = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+acts = [(os.POSIX_SPAWN_DUP2, log, 1), (os.POSIX_SPAWN_DUP2, log, 2), (os.POSIX_SPAWN_CLOSE, 0)]
+pid = os.posix_spawnp(sys.argv[2], sys.argv[2:], os.environ, file_actions=acts)
+_, status, ru = os.wait4(pid, 0)
+print("%.6f %d" % (ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status)))' "$log" "$@")
+  CPU=${out% *}
+  status=${out#* }
+  return "$status"
 }
 lower() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b + 0 < a + 0) print b; else print a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
@@ -123,9 +131,16 @@ ratio_row() {  # label level design
     { notes+=("$label $level: drawing patterns failed"); failed=1; return; }
   mv "$d.tst" p.tst
   cp "$d.agm" ana.agm
-  for ((k = 0; k < runs; k++)); do
+  # A small model runs in a few milliseconds, where the load of the machine
+  # weighs most: three times the runs below 0.05 s, ten times below 0.01 s.
+  local turns=$runs
+  for ((k = 0; k < turns; k++)); do
     cp p.tst ana.tst
     cpu ana.log "$bindir/analyze" ana || { notes+=("$label $level: analyze failed"); failed=1; return; }
+    if [ $k = 0 ]; then
+      awk -v t="$CPU" 'BEGIN { exit !(t < 0.05) }' && turns=$((3 * runs))
+      awk -v t="$CPU" 'BEGIN { exit !(t < 0.01) }' && turns=$((10 * runs))
+    fi
     a=$(lower "$a" "$CPU")
     cp p.tst "$d.tst"
     cpu mega.log "$bindir/megasim" "$d" || { notes+=("$label $level: megasim failed"); failed=1; return; }
@@ -141,7 +156,7 @@ ratio_row() {  # label level design
   goal=$(awk -v m="$ma" -v d="$da" 'BEGIN { print (m != "-" && d != "-" && m <= 1 && d <= 1) ? "met" : "NOT met" }')
   BASE=-
   [ -n "$basedir" ] && against_base "$d"
-  printf "%-10s %-5s %7s | %7s %7s %7s | %5s %5s | %-7s | %-4s | %s\n" "$label" "$level" "$nodes" "$a" "$m" "$dr" \
+  printf "%-10s %-5s %7s | %7.4f %7.4f %7.4f | %5s %5s | %-7s | %-4s | %s\n" "$label" "$level" "$nodes" "$a" "$m" "$dr" \
     "$ma" "$da" "$goal" "$same" "$BASE"
   rm -f p.tst ana.tst ana.agm "$d.tst"
 }
