@@ -84,6 +84,9 @@ print("%.6f %d" % (ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status))
 }
 lower() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b + 0 < a + 0) print b; else print a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# The growth of a phase time over the previous one: "-" when either is below
+# a millisecond, where it says nothing.
+growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a >= 0.001 && b >= 0.001) printf "%.2f", a / b; else print "-" }'; }
 # The seconds of the first "Time, used by process" line after the phase's.
 phase() { awk -v p="$2" 'index($0, p) == 1 { s = 1 } s && /^Time, used by process:/ { print $5; exit }' "$1"; }
 # Output without the lines that give times.
@@ -187,7 +190,8 @@ part1() {
 }
 
 part2() {
-  echo "2. phase seconds by multiplier width at $patterns random patterns (x: factor over the previous width)"
+  echo "2. phase seconds by multiplier width at $patterns random patterns (x: factor over the previous width,"
+  echo "   - below a millisecond)"
   local head="%-5s %-5s %7s | %8s %6s %8s %6s | %8s %6s"
   [ -n "$basedir" ] && head+=" | %8s %8s"
   printf "$head\n" width level nodes topology x simulate x analyze x base-top base-sim
@@ -210,7 +214,7 @@ part2() {
       nodes=$(awk '/^STAT#/ { print $2; exit }' "$d.agm")
       local row
       row=$(printf "%-5s %-5s %7s | %8.4f %6s %8.4f %6s | %8.4f %6s" "$n" $level "$nodes" "$t" \
-        "$(ratio "$t" "$prev_t")" "$s" "$(ratio "$s" "$prev_s")" "$a" "$(ratio "$a" "$prev_a")")
+        "$(growth "$t" "$prev_t")" "$s" "$(growth "$s" "$prev_s")" "$a" "$(growth "$a" "$prev_a")")
       if [ -n "$basedir" ]; then
         mkdir -p base
         cp "$d.agm" base/

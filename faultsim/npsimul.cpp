@@ -233,7 +233,6 @@ void FreeBlocks() {
   bSlots = 0;
 }
 
-
 // Numbers the previous results kept now, for their saved blocks.
 void NumberPrevs() {
   uint32_t count = 0;
