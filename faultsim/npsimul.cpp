@@ -431,44 +431,112 @@ void SimulateBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool
 // no other changed variable has a reader after it, everything further
 // depends on h alone: the rest is h's own observation, known when h was a
 // root before (roots are taken from the last).
-Blocks wFaultV;                  // per variable: values with the root's change spread
-PendingGraphs wPending;          // graphs waiting for re-evaluation
-std::vector<uint32_t> wTouched;  // variables changed in wFaultV
-// Per graph its observation, with the pass that found it: one pass per block
-// of words, or, when the topology is simulated in slices, one per packet
-// with a place per block, as a lower slice reads what a higher one found.
-// A dropped root is not simulated, so its observation stays unknown there.
-Blocks wObs;
-std::vector<uint32_t> wObsPass;
-uint32_t wPass = 0;
+//
+// It takes two blocks of words at once: the cost of a walk lies in finding
+// and reaching the graphs to re-evaluate, which the two share.  With
+// dropping the first chunks are shorter (ChunkWords).
+// On 64-byte boundaries, as the widest instruction set loads it (a vector
+// of them is then allocated so too).
+struct alignas(64) Wide {
+  Block lo, hi;
+};
+constexpr uint32_t kWideLanes = 2 * kLanes;
 
-FASTGRAPH_INLINE bool Full(const Block& b) {
-  uint64_t w[kLanes / 2];
-  memcpy(w, &b, sizeof w);
+FASTGRAPH_INLINE Wide operator^(const Wide& a, const Wide& b) { return Wide{a.lo ^ b.lo, a.hi ^ b.hi}; }
+FASTGRAPH_INLINE Wide operator^(const Wide& a, uint32_t b) { return Wide{a.lo ^ b, a.hi ^ b}; }
+FASTGRAPH_INLINE Wide operator&(const Wide& a, const Wide& b) { return Wide{a.lo & b.lo, a.hi & b.hi}; }
+FASTGRAPH_INLINE Wide operator|(const Wide& a, const Wide& b) { return Wide{a.lo | b.lo, a.hi | b.hi}; }
+FASTGRAPH_INLINE Wide operator~(const Wide& a) { return Wide{~a.lo, ~a.hi}; }
+FASTGRAPH_INLINE Wide& operator|=(Wide& a, const Wide& b) { return a = a | b; }
+FASTGRAPH_INLINE bool Any(const Wide& w) { return ::Any(w.lo | w.hi); }
+
+FASTGRAPH_INLINE bool Full(const Wide& w) {
+  uint64_t x[kLanes / 2];
+  const Block both = w.lo & w.hi;
+  memcpy(x, &both, sizeof x);
   uint64_t r = ~uint64_t(0);
-  for (uint64_t x : w) r &= x;
+  for (uint64_t y : x) r &= y;
   return r == ~uint64_t(0);
 }
 
-FASTGRAPH_INLINE void Observe(uint32_t g, const Block* obs, const uint32_t* known, Block& diff) {
-  diff = Block{};
-  const Block* goodV = bValues.data();
-  Block* faultV = wFaultV.data();
+FASTGRAPH_INLINE uint32_t Lane(const Wide& w, uint32_t l) { return l < kLanes ? w.lo[l] : w.hi[l - kLanes]; }
+FASTGRAPH_INLINE void SetLane(Wide& w, uint32_t l, uint32_t x) {
+  if (l < kLanes)
+    w.lo[l] = x;
+  else
+    w.hi[l - kLanes] = x;
+}
+
+std::vector<Wide> wValues;       // per variable: fault-free values
+std::vector<Wide> wFaultV;       // per variable: values with the root's change spread
+std::vector<Wide> wS;            // per node: sensitivity
+std::vector<Wide> wD, wL;        // slots of one graph
+PendingGraphs wPending;          // graphs waiting for re-evaluation
+std::vector<uint32_t> wTouched;  // variables changed in wFaultV
+// Per graph its observation, with the pass that found it: one pass per pair
+// of blocks, or, when the topology is simulated in slices, one per packet
+// with a place per pair, as a lower slice reads what a higher one found.
+// A dropped root is not simulated, so its observation stays unknown there.
+std::vector<Wide> wObs;
+std::vector<uint32_t> wObsPass;
+uint32_t wPass = 0;
+
+// Detection masks of nodes [b, b + n): the sensitivity within `observed`.
+FASTGRAPH_INLINE void WalkStore(uint32_t b, uint32_t n, const Wide& observed, uint32_t w0, uint32_t nw) {
+  if (!Any(observed)) return;  // the masks were cleared with the packet
+  for (uint32_t k = b; k < b + n; ++k) {
+    const Wide d = wS[k] & observed;
+    for (uint32_t l = 0; l < nw; ++l) pfltvec[w0 + l][k] = Lane(d, l);
+  }
+}
+
+// The same with dropping, as StoreDetectionsDrop: word by word in order,
+// nothing stored after the word in which the graph is dropped.
+FASTGRAPH_INLINE void WalkStoreDrop(uint32_t g, const Wide& observed, uint32_t w0, uint32_t nw) {
+  const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
+  uint32_t* found0 = droppedFaults0.data();
+  uint32_t* found1 = droppedFaults1.data();
+  for (uint32_t l = 0; l < nw; ++l) {
+    const uint32_t seen = Lane(observed, l);
+    if (seen == 0 && n > 0) continue;
+    uint32_t* dst = pfltvec[w0 + l].data();
+    const uint32_t* values = pvects[w0 + l].data();
+    bool all = true;
+    for (uint32_t k = b; k < b + n; ++k) {
+      uint32_t d = Lane(wS[k], l) & seen;
+      dst[k] = d;
+      uint32_t v = values[Nods[k].n_var];
+      found0[k] |= v & d;
+      found1[k] |= ~v & d;
+      all = all && found0[k] != 0 && found1[k] != 0;
+    }
+    if (all) {
+      droppedGraphs[g] = 1;
+      ++droppedGraphsCount;
+      return;
+    }
+  }
+}
+
+FASTGRAPH_INLINE void Observe(uint32_t g, const Wide* obs, const uint32_t* known, Wide& diff) {
+  diff = Wide{};
+  const Wide* goodV = wValues.data();
+  Wide* faultV = wFaultV.data();
   const uint32_t gv = GraphVar(g);
   faultV[gv] = ~goodV[gv];
   wTouched.push_back(gv);
   wPending.ScheduleReaders(blockGraphs, g);
   uint32_t from = g;
-  Block* D = bD.data();
+  Wide* D = wD.data();
   while (wPending.Count() > 0) {
     uint32_t h = wPending.Pop(from);
     from = h;
     uint32_t n = Grps[h].g_len;
-    D[n] = ~Block{};
-    D[n + 1] = Block{};
+    D[n] = ~Wide{};
+    D[n + 1] = Wide{};
     EvalSlots(blockGraphs.nodes.data() + Grps[h].g_beg, n, faultV, D);
     const uint32_t hv = GraphVar(h);
-    Block change = D[0] ^ goodV[hv];
+    const Wide change = D[0] ^ goodV[hv];
     if (wPending.Count() == 0 && known[h] == wPass) {
       diff |= change & obs[h];
       break;
@@ -491,83 +559,82 @@ FASTGRAPH_INLINE void Observe(uint32_t g, const Block* obs, const uint32_t* know
   wTouched.clear();
 }
 
-FASTGRAPH_INLINE void WalkBlockBody(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+FASTGRAPH_INLINE void WalkBody(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
   // Once every graph is dropped, only the values are left to find, and only
   // when they are read.
   const bool done = drop && droppedGraphsCount == static_cast<int>(GrpCount);
   if (done && !valuesWanted) return;
   pack(w0, w0 + nw);
   const uint32_t fixed = InpCount + ConCount;
-  Block* values = bValues.data();
+  Wide* values = wValues.data();
   for (uint32_t i = 0; i < fixed; ++i) {
-    Block b{};
-    for (uint32_t l = 0; l < nw; ++l) b[l] = pvects[w0 + l][i];
+    Wide b{};
+    for (uint32_t l = 0; l < nw; ++l) SetLane(b, l, pvects[w0 + l][i]);
     values[i] = b;
   }
-  Block valid{};
-  for (uint32_t l = 0; l < nw; ++l) valid[l] = ValidMask(w0 + l);
+  Wide valid{};
+  for (uint32_t l = 0; l < nw; ++l) SetLane(valid, l, ValidMask(w0 + l));
   // Fault-free pass: values, and the sensitivity of the nodes of each graph
   // whose detections are still stored (with dropping, a dropped graph's
   // are not: once all are dropped, this is the fault-free simulation alone).
-  Block* D = bD.data();
-  Block* L = bL.data();
+  Wide* D = wD.data();
+  Wide* L = wL.data();
   for (uint32_t g = 0; g < GrpCount; ++g) {
     const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
     const FastNode* nd = blockGraphs.nodes.data() + b;
-    D[n] = ~Block{};
-    D[n + 1] = Block{};
+    D[n] = ~Wide{};
+    D[n + 1] = Wide{};
     EvalSlots(nd, n, values, D);
     values[GraphVar(g)] = D[0];
     if (drop && droppedGraphs[g]) continue;
-    ReachMasks(nd, n, values, ~Block{}, L);
-    Block* S = bS.data() + b;
+    ReachMasks(nd, n, values, ~Wide{}, L);
+    Wide* S = wS.data() + b;
     for (uint32_t i = 0; i < n; ++i) S[i] = L[i] & (D[nd[i].one] ^ D[nd[i].zero]) & valid;
   }
   for (uint32_t l = 0; l < nw; ++l) {
     uint32_t* pv = pvects[w0 + l].data();
-    for (uint32_t i = fixed; i < VarCount; ++i) pv[i] = values[i][l];
+    for (uint32_t i = fixed; i < VarCount; ++i) pv[i] = Lane(values[i], l);
   }
   if (done) return;
-  Block* obs = wObs.data() + at;
+  Wide* obs = wObs.data() + at;
   uint32_t* known = wObsPass.data() + at;
   for (uint32_t g = GrpCount - OutCount; g < GrpCount; ++g) {
-    obs[g] = ~Block{};
+    obs[g] = ~Wide{};
     known[g] = wPass;
     if (!drop)
-      StoreDetections(Grps[g].g_beg, Grps[g].g_len, ~Block{}, w0, nw);
+      WalkStore(Grps[g].g_beg, Grps[g].g_len, ~Wide{}, w0, nw);
     else if (!droppedGraphs[g])
-      StoreDetectionsDrop(g, ~Block{}, w0, nw);
+      WalkStoreDrop(g, ~Wide{}, w0, nw);
   }
   if (last + 1 <= first) return;
-  memcpy(static_cast<void*>(wFaultV.data()), values, VarCount * sizeof(Block));
+  std::copy(wValues.begin(), wValues.end(), wFaultV.begin());
   for (uint32_t r = last + 1; r-- > first;) {
     if (drop && droppedGraphs[r]) continue;
     Observe(r, obs, known, obs[r]);
     known[r] = wPass;
     if (drop)
-      StoreDetectionsDrop(r, obs[r], w0, nw);
+      WalkStoreDrop(r, obs[r], w0, nw);
     else
-      StoreDetections(Grps[r].g_beg, Grps[r].g_len, obs[r], w0, nw);
+      WalkStore(Grps[r].g_beg, Grps[r].g_len, obs[r], w0, nw);
   }
 }
 
-void WalkBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
-  WalkBlockBody(w0, nw, first, last, drop, at);
+void Walk(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
 }
 #if FASTGRAPH_DISPATCH
-__attribute__((target("avx2"))) void WalkBlockAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
-                                                   size_t at) {
-  WalkBlockBody(w0, nw, first, last, drop, at);
+__attribute__((target("avx2"))) void WalkAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
+                                              size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
 }
-__attribute__((target("avx512f"))) void WalkBlockAvx512(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last,
-                                                       bool drop, size_t at) {
-  WalkBlockBody(w0, nw, first, last, drop, at);
+__attribute__((target("avx512f"))) void WalkAvx512(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
+                                                  size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
 }
 #endif
 
 void FreeWalk() {
-  wFaultV.clear();
-  wObs.clear();
+  for (std::vector<Wide>* v : {&wValues, &wFaultV, &wS, &wD, &wL, &wObs}) std::vector<Wide>().swap(*v);
   std::vector<uint32_t>().swap(wObsPass);
   std::vector<uint32_t>().swap(wTouched);
   wPass = 0;
@@ -579,36 +646,51 @@ WalkLoop ChooseWalkLoop() {
 #if FASTGRAPH_DISPATCH
   switch (WidestIsa(2)) {
     case 2:
-      return WalkBlockAvx512;
+      return WalkAvx512;
     case 1:
-      return WalkBlockAvx2;
+      return WalkAvx2;
   }
 #endif
-  return WalkBlock;
+  return Walk;
 }
 
-// The packet by the walk.  Sliced, each block keeps its observations for
-// the lower slices, and a packet is one pass.
+// Words of chunk c of a packet: as many as a walk takes, or with dropping
+// 1, 2, 4, ... words first: most graphs are dropped within the first
+// patterns, and a walk costs about as much for one word as for many.
+uint32_t ChunkWords(bool drop, uint32_t c) { return drop ? std::min(kWideLanes, 1u << std::min(c, 5u)) : kWideLanes; }
+
+// The packet by the walk, chunk by chunk.  Sliced, each chunk keeps its
+// observations for the lower slices, and a packet is one pass.
 void WalkPacket(unsigned flags, uint32_t first, uint32_t last) {
   const uint32_t W = Words();
   const bool slice = flags & SIM_SLICE;
-  const size_t places = slice ? size_t(GrpCount) * ((W + kLanes - 1) / kLanes) : GrpCount;
+  const bool drop = flags & SIM_DROP;
+  uint32_t chunks = 0;
+  for (uint32_t w0 = 0; w0 < W; w0 += ChunkWords(drop, chunks++)) {
+  }
+  const size_t places = slice ? size_t(GrpCount) * chunks : GrpCount;
   if (wObsPass.size() != places) {
-    wObs.assign(places);
+    wObs.assign(places, Wide{});
     wObsPass.assign(places, 0);
     wPass = 0;
   }
-  if (wFaultV.data() == nullptr) {
-    wFaultV.assign(VarCount);
+  if (wValues.size() != VarCount) {
+    wValues.assign(VarCount, Wide{});
+    wFaultV.assign(VarCount, Wide{});
+    wS.assign(NodCount, Wide{});
+    wD.assign(blockGraphs.maxLen + 2, Wide{});
+    wL.assign(blockGraphs.maxLen + 2, Wide{});
     wPending.Reset(GrpCount);
     wTouched.reserve(GrpCount);
   }
   if (slice && (flags & SIM_FIRST_SLICE)) ++wPass;
   WalkLoop walk = ChooseWalkLoop();
-  const bool drop = flags & SIM_DROP;
-  for (uint32_t w0 = 0; w0 < W; w0 += kLanes) {
+  uint32_t c = 0;
+  for (uint32_t w0 = 0; w0 < W; ++c) {
+    const uint32_t nw = std::min(ChunkWords(drop, c), W - w0);
     if (!slice) ++wPass;
-    walk(w0, std::min(kLanes, W - w0), first, last, drop, slice ? size_t(GrpCount) * (w0 / kLanes) : 0);
+    walk(w0, nw, first, last, drop, slice ? size_t(GrpCount) * c : 0);
+    w0 += nw;
   }
 }
 
