@@ -434,7 +434,7 @@ void SimulateBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool
 //
 // It takes two blocks of words at once: the cost of a walk lies in finding
 // and reaching the graphs to re-evaluate, which the two share.  With
-// dropping the first chunks are shorter (ChunkWords).
+// dropping the first chunks are shorter (WalkPacket).
 // On 64-byte boundaries, as the widest instruction set loads it (a vector
 // of them is then allocated so too).
 struct alignas(64) Wide {
@@ -654,21 +654,17 @@ WalkLoop ChooseWalkLoop() {
   return Walk;
 }
 
-// Words of chunk c of a packet: as many as a walk takes, or with dropping
-// 1, 2, 4, ... words first: most graphs are dropped within the first
-// patterns, and a walk costs about as much for one word as for many.
-uint32_t ChunkWords(bool drop, uint32_t c) { return drop ? std::min(kWideLanes, 1u << std::min(c, 5u)) : kWideLanes; }
-
-// The packet by the walk, chunk by chunk.  Sliced, each chunk keeps its
-// observations for the lower slices, and a packet is one pass.
+// The packet by the walk, chunk by chunk, as many words as a walk takes.
+// With dropping, whole, the chunks start at one word and double while each
+// drops at least half the graphs left: most graphs are dropped within the
+// first patterns, and a walk costs about as much for one word as for many.
+// Sliced, each chunk keeps its observations for the lower slices, and a
+// packet is one pass.
 void WalkPacket(unsigned flags, uint32_t first, uint32_t last) {
   const uint32_t W = Words();
   const bool slice = flags & SIM_SLICE;
   const bool drop = flags & SIM_DROP;
-  uint32_t chunks = 0;
-  for (uint32_t w0 = 0; w0 < W; w0 += ChunkWords(drop, chunks++)) {
-  }
-  const size_t places = slice ? size_t(GrpCount) * chunks : GrpCount;
+  const size_t places = slice ? size_t(GrpCount) * ((W + kWideLanes - 1) / kWideLanes) : GrpCount;
   if (wObsPass.size() != places) {
     wObs.assign(places, Wide{});
     wObsPass.assign(places, 0);
@@ -685,12 +681,15 @@ void WalkPacket(unsigned flags, uint32_t first, uint32_t last) {
   }
   if (slice && (flags & SIM_FIRST_SLICE)) ++wPass;
   WalkLoop walk = ChooseWalkLoop();
-  uint32_t c = 0;
-  for (uint32_t w0 = 0; w0 < W; ++c) {
-    const uint32_t nw = std::min(ChunkWords(drop, c), W - w0);
+  uint32_t words = drop && !slice ? 1 : kWideLanes;
+  for (uint32_t w0 = 0; w0 < W;) {
+    const uint32_t nw = std::min(words, W - w0);
+    const uint32_t live = GrpCount - static_cast<uint32_t>(droppedGraphsCount);
     if (!slice) ++wPass;
-    walk(w0, nw, first, last, drop, slice ? size_t(GrpCount) * c : 0);
+    walk(w0, nw, first, last, drop, slice ? size_t(GrpCount) * (w0 / kWideLanes) : 0);
     w0 += nw;
+    const uint32_t left = GrpCount - static_cast<uint32_t>(droppedGraphsCount);
+    words = 2 * left <= live ? std::min(2 * words, kWideLanes) : kWideLanes;
   }
 }
 
