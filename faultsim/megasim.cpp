@@ -138,19 +138,28 @@ void check_split_ranges() {
 // Words of history per shared previous result: the words of a packet.
 uint32_t HistoryWords() { return packetSize ? (packetSize - 1) / 32 + 1 : 0; }
 
-void build_topology_part(unsigned flags, uint32_t first, uint32_t last) {
+// A simulation by the walk reads no formula list: there the step is
+// reported as ever, with the build's progress, and builds the lists only for
+// a simulation that reads them (`lists`), or for printing.
+void build_topology_part(unsigned flags, uint32_t first, uint32_t last, bool lists = true) {
   TextOut(Format("\n*** SLICE (%u - %u)", first, last));
   StartTimer();
   BeginProcessing("Building topology");
-  topology_build_ext(flags, first, last, HistoryWords());
+  if (lists)
+    topology_build_ext(flags, first, last, HistoryWords());
+  else
+    topology_build_progress(flags, first, last);
   EndProcessing();
   EndTimer();
 }
 
-void build_topology() {
+void build_topology(bool lists = true) {
   StartTimer();
   BeginProcessing("Building topology");
-  topology_build();
+  if (lists)
+    topology_build();
+  else
+    topology_build_progress(0, 0, InternalGraphs() - 1);
   EndProcessing();
   EndTimer();
 }
@@ -210,14 +219,15 @@ void topology_only() {
 }
 
 void simulate_vectors_packet(uint32_t i) {
+  const bool lists = !observeWalk;
   if (!split) {
-    if (i == 0) build_topology();
+    if (i == 0) build_topology(lists);
     simulate(mode);
     return;
   }
   for (uint32_t k = split; k >= 1; --k) {
     uint32_t first = splitRange[k - 1], last = splitRange[k] - 1;
-    build_topology_part(SliceFlags(), first, last);
+    build_topology_part(SliceFlags(), first, last, lists);
     simulate_part(mode | SIM_SLICE | (k == split ? SIM_FIRST_SLICE : 0u) | (k == 1 ? SIM_LAST_SLICE : 0u), first, last);
     free_topology_slice(first);
   }
@@ -312,6 +322,8 @@ int megasim_main(int argc, char** argv) {
   TextOut("Mega Fault Simulator for Combinational Circuits\n");
   if (argc < 2) usage(argv[0]);
   options(argc, argv);
+  // Without a file written nothing reads the simulated values.
+  valuesWanted = !noOutput;
   std::string design = argv[argc - 1];
   read_ag(design + ".agm");
   // The formulas assume that a graph reads only earlier graphs.

@@ -25,6 +25,8 @@ int droppedGraphsCount = 0;
 }  // namespace mega
 
 std::vector<uint64_t> FaultStats0, FaultStats1;
+bool observeWalk = true;
+bool valuesWanted = true;
 bool formulaShortcut = true;
 bool formulaBlocks = true;
 bool tableFromMasks = false;
@@ -36,6 +38,10 @@ namespace {
 const uint32_t ALL = 0xffffffffu;
 
 uint32_t Words() { return vcount ? (vcount - 1) / 32 + 1 : 0; }
+
+// The detection masks are all zero, as allocated: the first packet need not
+// clear them again.
+bool masksClear = false;
 
 // Bits of word w that stand for existing patterns.
 uint32_t ValidMask(uint32_t w) {
@@ -52,16 +58,16 @@ inline void Merge(char& f, char m) {
     f = '&';
 }
 
-void pack() {
-  uint32_t W = Words();
+// The inputs and constants of words [w0, w1) from the pattern rows.
+void pack(uint32_t w0, uint32_t w1) {
   const uint32_t inputs = InpCount;
-  for (uint32_t w = 0; w < W; ++w) {
+  for (uint32_t w = w0; w < w1; ++w) {
     std::vector<uint32_t>& pv = pvects[w];
     std::fill(pv.begin(), pv.begin() + inputs, 0);
     for (uint32_t k = InpCount; k < InpCount + ConCount; ++k) pv[k] = (Vars[k].v_flags & VF_CONST0) ? 0 : ALL;
   }
   // Pattern by pattern, each row read in memory order.
-  for (uint32_t v = 0; v < vcount; ++v) {
+  for (uint32_t v = 32 * w0, end = std::min(vcount, 32 * w1); v < end; ++v) {
     uint32_t* pv = pvects[v / 32].data();
     const unsigned char* row = vects[v].data();
     uint32_t bit = 1u << (v % 32);
@@ -418,6 +424,275 @@ FASTGRAPH_INLINE void SimulateBlockBody(uint32_t w0, uint32_t nw, uint32_t first
 void SimulateBlock(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop) {
   SimulateBlockBody(w0, nw, first, last, drop);
 }
+
+// The walk: a root's observation found by complementing its value and
+// re-evaluating, lowest first, only the graphs that read a changed variable,
+// so no formula list is read.  When one graph h is left to re-evaluate and
+// no other changed variable has a reader after it, everything further
+// depends on h alone: the rest is h's own observation, known when h was a
+// root before (roots are taken from the last).
+//
+// It takes two blocks of words at once: the cost of a walk lies in finding
+// and reaching the graphs to re-evaluate, which the two share.  With
+// dropping the first chunks are shorter (WalkPacket).
+// On 64-byte boundaries, as the widest instruction set loads it (a vector
+// of them is then allocated so too).
+struct alignas(64) Wide {
+  Block lo, hi;
+};
+constexpr uint32_t kWideLanes = 2 * kLanes;
+
+FASTGRAPH_INLINE Wide operator^(const Wide& a, const Wide& b) { return Wide{a.lo ^ b.lo, a.hi ^ b.hi}; }
+FASTGRAPH_INLINE Wide operator^(const Wide& a, uint32_t b) { return Wide{a.lo ^ b, a.hi ^ b}; }
+FASTGRAPH_INLINE Wide operator&(const Wide& a, const Wide& b) { return Wide{a.lo & b.lo, a.hi & b.hi}; }
+FASTGRAPH_INLINE Wide operator|(const Wide& a, const Wide& b) { return Wide{a.lo | b.lo, a.hi | b.hi}; }
+FASTGRAPH_INLINE Wide operator~(const Wide& a) { return Wide{~a.lo, ~a.hi}; }
+FASTGRAPH_INLINE Wide& operator|=(Wide& a, const Wide& b) { return a = a | b; }
+FASTGRAPH_INLINE bool Any(const Wide& w) { return ::Any(w.lo | w.hi); }
+
+FASTGRAPH_INLINE bool Full(const Wide& w) {
+  uint64_t x[kLanes / 2];
+  const Block both = w.lo & w.hi;
+  memcpy(x, &both, sizeof x);
+  uint64_t r = ~uint64_t(0);
+  for (uint64_t y : x) r &= y;
+  return r == ~uint64_t(0);
+}
+
+FASTGRAPH_INLINE uint32_t Lane(const Wide& w, uint32_t l) { return l < kLanes ? w.lo[l] : w.hi[l - kLanes]; }
+FASTGRAPH_INLINE void SetLane(Wide& w, uint32_t l, uint32_t x) {
+  if (l < kLanes)
+    w.lo[l] = x;
+  else
+    w.hi[l - kLanes] = x;
+}
+
+std::vector<Wide> wValues;       // per variable: fault-free values
+std::vector<Wide> wFaultV;       // per variable: values with the root's change spread
+std::vector<Wide> wS;            // per node: sensitivity
+std::vector<Wide> wD, wL;        // slots of one graph
+PendingGraphs wPending;          // graphs waiting for re-evaluation
+std::vector<uint32_t> wTouched;  // variables changed in wFaultV
+// Per graph its observation, with the pass that found it: one pass per pair
+// of blocks, or, when the topology is simulated in slices, one per packet
+// with a place per pair, as a lower slice reads what a higher one found.
+// A dropped root is not simulated, so its observation stays unknown there.
+std::vector<Wide> wObs;
+std::vector<uint32_t> wObsPass;
+uint32_t wPass = 0;
+
+// Detection masks of nodes [b, b + n): the sensitivity within `observed`.
+FASTGRAPH_INLINE void WalkStore(uint32_t b, uint32_t n, const Wide& observed, uint32_t w0, uint32_t nw) {
+  if (!Any(observed)) return;  // the masks were cleared with the packet
+  for (uint32_t k = b; k < b + n; ++k) {
+    const Wide d = wS[k] & observed;
+    for (uint32_t l = 0; l < nw; ++l) pfltvec[w0 + l][k] = Lane(d, l);
+  }
+}
+
+// The same with dropping, as StoreDetectionsDrop: word by word in order,
+// nothing stored after the word in which the graph is dropped.
+FASTGRAPH_INLINE void WalkStoreDrop(uint32_t g, const Wide& observed, uint32_t w0, uint32_t nw) {
+  const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
+  uint32_t* found0 = droppedFaults0.data();
+  uint32_t* found1 = droppedFaults1.data();
+  for (uint32_t l = 0; l < nw; ++l) {
+    const uint32_t seen = Lane(observed, l);
+    if (seen == 0 && n > 0) continue;
+    uint32_t* dst = pfltvec[w0 + l].data();
+    const uint32_t* values = pvects[w0 + l].data();
+    bool all = true;
+    for (uint32_t k = b; k < b + n; ++k) {
+      uint32_t d = Lane(wS[k], l) & seen;
+      dst[k] = d;
+      uint32_t v = values[Nods[k].n_var];
+      found0[k] |= v & d;
+      found1[k] |= ~v & d;
+      all = all && found0[k] != 0 && found1[k] != 0;
+    }
+    if (all) {
+      droppedGraphs[g] = 1;
+      ++droppedGraphsCount;
+      return;
+    }
+  }
+}
+
+FASTGRAPH_INLINE void Observe(uint32_t g, const Wide* obs, const uint32_t* known, Wide& diff) {
+  diff = Wide{};
+  const Wide* goodV = wValues.data();
+  Wide* faultV = wFaultV.data();
+  const uint32_t gv = GraphVar(g);
+  faultV[gv] = ~goodV[gv];
+  wTouched.push_back(gv);
+  wPending.ScheduleReaders(blockGraphs, g);
+  uint32_t from = g;
+  Wide* D = wD.data();
+  while (wPending.Count() > 0) {
+    uint32_t h = wPending.Pop(from);
+    from = h;
+    uint32_t n = Grps[h].g_len;
+    D[n] = ~Wide{};
+    D[n + 1] = Wide{};
+    EvalSlots(blockGraphs.nodes.data() + Grps[h].g_beg, n, faultV, D);
+    const uint32_t hv = GraphVar(h);
+    const Wide change = D[0] ^ goodV[hv];
+    if (wPending.Count() == 0 && known[h] == wPass) {
+      diff |= change & obs[h];
+      break;
+    }
+    if (!Any(change)) continue;
+    if (IsOutputGraph(h)) {
+      // An output's readers change only in patterns already observed here.
+      diff |= change;
+      if (Full(diff)) {
+        wPending.Clear();
+        break;
+      }
+      continue;
+    }
+    faultV[hv] = D[0];
+    wTouched.push_back(hv);
+    wPending.ScheduleReaders(blockGraphs, h);
+  }
+  for (uint32_t v : wTouched) faultV[v] = goodV[v];
+  wTouched.clear();
+}
+
+FASTGRAPH_INLINE void WalkBody(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  // Once every graph is dropped, only the values are left to find, and only
+  // when they are read.
+  const bool done = drop && droppedGraphsCount == static_cast<int>(GrpCount);
+  if (done && !valuesWanted) return;
+  pack(w0, w0 + nw);
+  const uint32_t fixed = InpCount + ConCount;
+  Wide* values = wValues.data();
+  for (uint32_t i = 0; i < fixed; ++i) {
+    Wide b{};
+    for (uint32_t l = 0; l < nw; ++l) SetLane(b, l, pvects[w0 + l][i]);
+    values[i] = b;
+  }
+  Wide valid{};
+  for (uint32_t l = 0; l < nw; ++l) SetLane(valid, l, ValidMask(w0 + l));
+  // Fault-free pass: values, and the sensitivity of the nodes of each graph
+  // whose detections are still stored (with dropping, a dropped graph's
+  // are not: once all are dropped, this is the fault-free simulation alone).
+  Wide* D = wD.data();
+  Wide* L = wL.data();
+  for (uint32_t g = 0; g < GrpCount; ++g) {
+    const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
+    const FastNode* nd = blockGraphs.nodes.data() + b;
+    D[n] = ~Wide{};
+    D[n + 1] = Wide{};
+    EvalSlots(nd, n, values, D);
+    values[GraphVar(g)] = D[0];
+    if (drop && droppedGraphs[g]) continue;
+    ReachMasks(nd, n, values, ~Wide{}, L);
+    Wide* S = wS.data() + b;
+    for (uint32_t i = 0; i < n; ++i) S[i] = L[i] & (D[nd[i].one] ^ D[nd[i].zero]) & valid;
+  }
+  for (uint32_t l = 0; l < nw; ++l) {
+    uint32_t* pv = pvects[w0 + l].data();
+    for (uint32_t i = fixed; i < VarCount; ++i) pv[i] = Lane(values[i], l);
+  }
+  if (done) return;
+  Wide* obs = wObs.data() + at;
+  uint32_t* known = wObsPass.data() + at;
+  for (uint32_t g = GrpCount - OutCount; g < GrpCount; ++g) {
+    obs[g] = ~Wide{};
+    known[g] = wPass;
+    if (!drop)
+      WalkStore(Grps[g].g_beg, Grps[g].g_len, ~Wide{}, w0, nw);
+    else if (!droppedGraphs[g])
+      WalkStoreDrop(g, ~Wide{}, w0, nw);
+  }
+  if (last + 1 <= first) return;
+  std::copy(wValues.begin(), wValues.end(), wFaultV.begin());
+  for (uint32_t r = last + 1; r-- > first;) {
+    if (drop && droppedGraphs[r]) continue;
+    Observe(r, obs, known, obs[r]);
+    known[r] = wPass;
+    if (drop)
+      WalkStoreDrop(r, obs[r], w0, nw);
+    else
+      WalkStore(Grps[r].g_beg, Grps[r].g_len, obs[r], w0, nw);
+  }
+}
+
+void Walk(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop, size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
+}
+#if FASTGRAPH_DISPATCH
+__attribute__((target("avx2"))) void WalkAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
+                                              size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
+}
+__attribute__((target("avx512f"))) void WalkAvx512(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last, bool drop,
+                                                  size_t at) {
+  WalkBody(w0, nw, first, last, drop, at);
+}
+#endif
+
+void FreeWalk() {
+  for (std::vector<Wide>* v : {&wValues, &wFaultV, &wS, &wD, &wL, &wObs}) std::vector<Wide>().swap(*v);
+  std::vector<uint32_t>().swap(wObsPass);
+  std::vector<uint32_t>().swap(wTouched);
+  wPass = 0;
+}
+
+using WalkLoop = void (*)(uint32_t, uint32_t, uint32_t, uint32_t, bool, size_t);
+
+WalkLoop ChooseWalkLoop() {
+#if FASTGRAPH_DISPATCH
+  switch (WidestIsa(2)) {
+    case 2:
+      return WalkAvx512;
+    case 1:
+      return WalkAvx2;
+  }
+#endif
+  return Walk;
+}
+
+// The packet by the walk, chunk by chunk, as many words as a walk takes.
+// With dropping, whole, the chunks start at one word and double while each
+// drops at least half the graphs left: most graphs are dropped within the
+// first patterns, and a walk costs about as much for one word as for many.
+// Sliced, each chunk keeps its observations for the lower slices, and a
+// packet is one pass.
+void WalkPacket(unsigned flags, uint32_t first, uint32_t last) {
+  const uint32_t W = Words();
+  const bool slice = flags & SIM_SLICE;
+  const bool drop = flags & SIM_DROP;
+  const size_t places = slice ? size_t(GrpCount) * ((W + kWideLanes - 1) / kWideLanes) : GrpCount;
+  if (wObsPass.size() != places) {
+    wObs.assign(places, Wide{});
+    wObsPass.assign(places, 0);
+    wPass = 0;
+  }
+  if (wValues.size() != VarCount) {
+    wValues.assign(VarCount, Wide{});
+    wFaultV.assign(VarCount, Wide{});
+    wS.assign(NodCount, Wide{});
+    wD.assign(blockGraphs.maxLen + 2, Wide{});
+    wL.assign(blockGraphs.maxLen + 2, Wide{});
+    wPending.Reset(GrpCount);
+    wTouched.reserve(GrpCount);
+  }
+  if (slice && (flags & SIM_FIRST_SLICE)) ++wPass;
+  WalkLoop walk = ChooseWalkLoop();
+  uint32_t words = drop && !slice ? 1 : kWideLanes;
+  for (uint32_t w0 = 0; w0 < W;) {
+    const uint32_t nw = std::min(words, W - w0);
+    const uint32_t live = GrpCount - static_cast<uint32_t>(droppedGraphsCount);
+    if (!slice) ++wPass;
+    walk(w0, nw, first, last, drop, slice ? size_t(GrpCount) * (w0 / kWideLanes) : 0);
+    w0 += nw;
+    const uint32_t left = GrpCount - static_cast<uint32_t>(droppedGraphsCount);
+    words = 2 * left <= live ? std::min(2 * words, kWideLanes) : kWideLanes;
+  }
+}
+
 #if FASTGRAPH_DISPATCH
 __attribute__((target("avx2"))) void SimulateBlockAvx2(uint32_t w0, uint32_t nw, uint32_t first, uint32_t last,
                                                        bool drop) {
@@ -593,6 +868,7 @@ void alloc_npsimul(unsigned flags) {
   std::vector<uint32_t> blank(VarCount, 0);
   pvects.assign(W, blank);
   pfltvec.assign(W, std::vector<uint32_t>(NodCount, 0));
+  masksClear = true;
   V.assign(NodCount, 0);
   S.assign(NodCount, 0);
   L.assign(M, 0);
@@ -619,6 +895,7 @@ void free_npsimul() {
   std::vector<uint64_t>().swap(FaultStats0);
   std::vector<uint64_t>().swap(FaultStats1);
   FreeBlocks();
+  FreeWalk();
   std::vector<uint32_t>().swap(rowSa0);
   std::vector<uint32_t>().swap(rowSa1);
   rowWord = 0xffffffffu;
@@ -632,8 +909,11 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
   rowWord = 0xffffffffu;  // the masks change
   // A new packet: its patterns, no detections yet, no drops yet.
   if (firstSlice) {
-    pack();
-    for (uint32_t w = 0; w < W; ++w) std::fill(pfltvec[w].begin(), pfltvec[w].end(), 0);
+    // The walk packs each block as it takes it (not a block it skips).
+    if (!observeWalk) pack(0, W);
+    if (!masksClear)
+      for (uint32_t w = 0; w < W; ++w) std::fill(pfltvec[w].begin(), pfltvec[w].end(), 0);
+    masksClear = false;
     if (flags & SIM_DROP) {
       std::fill(droppedGraphs.begin(), droppedGraphs.end(), 0);
       std::fill(droppedFaults0.begin(), droppedFaults0.end(), 0);
@@ -641,7 +921,9 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
       droppedGraphsCount = 0;
     }
   }
-  if (formulaBlocks) {
+  if (observeWalk) {
+    WalkPacket(flags, first, last);
+  } else if (formulaBlocks) {
     NumberPrevs();
     BlockLoop simulate = ChooseBlockLoop();
     const bool drop = flags & SIM_DROP;
@@ -650,7 +932,7 @@ void npsimul_ext(unsigned flags, uint32_t first, uint32_t last) {
     for (uint32_t w = 0; w < W; ++w) npsimul_single(pvects[w].data(), pfltvec[w].data(), flags, first, last, w);
   }
   if (!lastSlice) return;
-  unpack();
+  if (valuesWanted) unpack();
   if (flags & SIM_STATS)
     unpack_fault_stats();
   else if (!(flags & SIM_DROP) || (flags & SIM_TABLE))

@@ -29,6 +29,17 @@ enum : unsigned {
   SIM_LAST_SLICE = 0x20,
 };
 
+// True (the default) finds each root's observation by spreading its change
+// through the graphs that read a changed variable, and reads no formula
+// list (the topology need not be built); false evaluates the root's formula
+// list as below.  Both give the same masks.
+extern bool observeWalk;
+
+// False when nothing reads the simulated values of the patterns (no file is
+// written): they are then not unpacked into the pattern rows, and the walk
+// keeps none once every graph is dropped.  The masks are the same.
+extern bool valuesWanted;
+
 // False evaluates every formula of a root's list; true (the default) stops a
 // root's list once no change is left to spread.  Both give the same masks.
 extern bool formulaShortcut;

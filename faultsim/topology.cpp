@@ -626,15 +626,32 @@ void BuildRoot(BuildState& s, uint32_t r, uint32_t first) {
 
 void topology_build() { topology_build_ext(0, 0, InternalGraphs() - 1, 0); }
 
+namespace {
+
+// The lowest root a build from `first` takes: kept previous results need
+// every root below the slice too.
+uint32_t LowestRoot(unsigned flags, uint32_t first) { return (flags & BUILD_KEEP_PREV) ? 0 : first; }
+
+// The progress a build prints as it reaches root r.
+void Progress(uint32_t r, uint32_t internal) {
+  if (r % 32768 == 32767)
+    TextOut(Format(" %.2f%%", static_cast<double>(100 - static_cast<uint64_t>(r) * 100 / internal)));
+}
+
+}  // namespace
+
+void topology_build_progress(unsigned flags, uint32_t first, uint32_t last) {
+  uint32_t internal = InternalGraphs();
+  if (internal == 0) return;
+  for (uint32_t r = last + 1; r-- > LowestRoot(flags, first);) Progress(r, internal);
+}
+
 void topology_build_ext(unsigned flags, uint32_t first, uint32_t last, uint32_t history) {
   if (refsGrps.size() != GrpCount) back_references_build();
   uint32_t internal = InternalGraphs();
   if (internal == 0) return;
-  uint32_t low = first;
-  if (flags & BUILD_KEEP_PREV) {
-    low = 0;
-    historySize = history;
-  }
+  uint32_t low = LowestRoot(flags, first);
+  if (flags & BUILD_KEEP_PREV) historySize = history;
   BuildState s;
   s.flags = flags;
   s.graph.assign(GrpCount, ConeGraph{});
@@ -643,8 +660,7 @@ void topology_build_ext(unsigned flags, uint32_t first, uint32_t last, uint32_t 
   s.listPos.assign(GrpCount, 0);
   s.listBase.assign(GrpCount, NONE);
   for (uint32_t r = last + 1; r-- > low;) {
-    if (r % 32768 == 32767)
-      TextOut(Format(" %.2f%%", static_cast<double>(100 - static_cast<uint64_t>(r) * 100 / internal)));
+    Progress(r, internal);
     BuildRoot(s, r, first);
   }
 }

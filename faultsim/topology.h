@@ -145,5 +145,8 @@ void alloc_topology();
 void free_topology();
 void topology_build();
 void topology_build_ext(unsigned flags, uint32_t first, uint32_t last, uint32_t history);
+// Prints the progress that topology_build_ext prints with these arguments,
+// and builds nothing: for a run whose simulation reads no formula list.
+void topology_build_progress(unsigned flags, uint32_t first, uint32_t last);
 void free_topology_slice(uint32_t a);
 void back_references_build();

@@ -134,3 +134,56 @@ TEST(SplitEstimate, EveryBoundSetAndNoSliceEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a call prints on the output stream.
+template <class F>
+std::string Output(F call) {
+  testing::internal::CaptureStdout();
+  call();
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// A run that builds no formula list prints the progress that the build
+// prints, on a model of more than 32,767 roots (each graph a node of its own
+// reading an input, so that the build is quick): whole, a slice, a slice
+// keeping previous results, and the lowest slice.
+TEST(TopologyBuild, ProgressWithoutBuildAsBuild) {
+  std::mt19937 rng(41);
+  const uint32_t internal = 70000, outputs = 2;
+  ResetModel(rng, 3, 0, internal + outputs, outputs, "in", "c");
+  for (uint32_t g = 0; g < GrpCount; ++g) {
+    uint32_t var = InpCount + ConCount + g;
+    VarNames[var] = "g" + std::to_string(g);
+    if (g >= internal) Vars[var].v_flags = VF_OUTPUT;
+    Grps.push_back(GrpRec{g, 1});
+    NodRec n{};
+    n.n_var = g >= internal ? InpCount + ConCount + g - internal : g % InpCount;
+    Nods.push_back(n);
+    NodNames.push_back("n" + std::to_string(g));
+  }
+  NodCount = static_cast<uint32_t>(Nods.size());
+  struct Call {
+    unsigned flags;
+    uint32_t first, last;
+  };
+  const Call calls[] = {{0, 0, internal - 1},
+                        {BUILD_SLICE, 40000, internal - 1},
+                        {BUILD_KEEP_PREV, 40000, internal - 1},
+                        {BUILD_SLICE, 0, 39999}};
+  verbose_mode = 0;
+  for (const Call& c : calls) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.first));
+    alloc_topology();
+    std::string built = Output([&] { topology_build_ext(c.flags, c.first, c.last, 1); });
+    free_topology();
+    std::string progress = Output([&] { topology_build_progress(c.flags, c.first, c.last); });
+    EXPECT_FALSE(built.empty());
+    EXPECT_EQ(progress, built);
+  }
+  verbose_mode = 1;
+}
