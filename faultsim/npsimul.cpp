@@ -307,30 +307,40 @@ FASTGRAPH_INLINE void StoreDetections(uint32_t b, uint32_t n, const Block& obser
 // g's detections of each word count until the word in which every fault of
 // its nodes has been found; from the next word on it stores none.  Neither
 // a graph's masks nor its dropping depend on another graph's dropping.
-FASTGRAPH_INLINE void StoreDetectionsDrop(uint32_t g, const Block& observed, uint32_t w0, uint32_t nw) {
+// One word w of graph g's detections with dropping: the sensitivity of node
+// k (sens(k)) within `seen` is stored and its faults marked found.  True
+// when every fault of the graph's nodes has been found: the graph is then
+// dropped.
+template <typename Sens>
+FASTGRAPH_INLINE bool StoreWordDrop(uint32_t g, uint32_t seen, uint32_t w, Sens sens) {
   const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
   uint32_t* found0 = droppedFaults0.data();
   uint32_t* found1 = droppedFaults1.data();
+  uint32_t* dst = pfltvec[w].data();
+  const uint32_t* values = pvects[w].data();
+  bool all = true;
+  for (uint32_t k = b; k < b + n; ++k) {
+    uint32_t d = sens(k) & seen;
+    dst[k] = d;
+    uint32_t v = values[Nods[k].n_var];
+    found0[k] |= v & d;
+    found1[k] |= ~v & d;
+    all = all && found0[k] != 0 && found1[k] != 0;
+  }
+  if (all) {
+    droppedGraphs[g] = 1;
+    ++droppedGraphsCount;
+  }
+  return all;
+}
+
+FASTGRAPH_INLINE void StoreDetectionsDrop(uint32_t g, const Block& observed, uint32_t w0, uint32_t nw) {
+  const uint32_t n = Grps[g].g_len;
   for (uint32_t l = 0; l < nw; ++l) {
     // Nothing observed changes nothing (a graph not dropped yet has a fault
     // left to find).
     if (observed[l] == 0 && n > 0) continue;
-    uint32_t* dst = pfltvec[w0 + l].data();
-    const uint32_t* values = pvects[w0 + l].data();
-    bool all = true;
-    for (uint32_t k = b; k < b + n; ++k) {
-      uint32_t d = bS[k][l] & observed[l];
-      dst[k] = d;
-      uint32_t v = values[Nods[k].n_var];
-      found0[k] |= v & d;
-      found1[k] |= ~v & d;
-      all = all && found0[k] != 0 && found1[k] != 0;
-    }
-    if (all) {
-      droppedGraphs[g] = 1;
-      ++droppedGraphsCount;
-      return;
-    }
+    if (StoreWordDrop(g, observed[l], w0 + l, [l](uint32_t k) { return bS[k][l]; })) return;
   }
 }
 
@@ -493,28 +503,11 @@ FASTGRAPH_INLINE void WalkStore(uint32_t b, uint32_t n, const Wide& observed, ui
 // The same with dropping, as StoreDetectionsDrop: word by word in order,
 // nothing stored after the word in which the graph is dropped.
 FASTGRAPH_INLINE void WalkStoreDrop(uint32_t g, const Wide& observed, uint32_t w0, uint32_t nw) {
-  const uint32_t b = Grps[g].g_beg, n = Grps[g].g_len;
-  uint32_t* found0 = droppedFaults0.data();
-  uint32_t* found1 = droppedFaults1.data();
+  const uint32_t n = Grps[g].g_len;
   for (uint32_t l = 0; l < nw; ++l) {
     const uint32_t seen = Lane(observed, l);
     if (seen == 0 && n > 0) continue;
-    uint32_t* dst = pfltvec[w0 + l].data();
-    const uint32_t* values = pvects[w0 + l].data();
-    bool all = true;
-    for (uint32_t k = b; k < b + n; ++k) {
-      uint32_t d = Lane(wS[k], l) & seen;
-      dst[k] = d;
-      uint32_t v = values[Nods[k].n_var];
-      found0[k] |= v & d;
-      found1[k] |= ~v & d;
-      all = all && found0[k] != 0 && found1[k] != 0;
-    }
-    if (all) {
-      droppedGraphs[g] = 1;
-      ++droppedGraphsCount;
-      return;
-    }
+    if (StoreWordDrop(g, seen, w0 + l, [l](uint32_t k) { return Lane(wS[k], l); })) return;
   }
 }
 

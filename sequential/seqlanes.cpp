@@ -45,6 +45,22 @@ struct RailGood {
   }
 };
 
+// The lanes in which a fault site's node does not already take its forced
+// edge (`forced` all ones for the 1-edge): its value there is the other one
+// or unknown, so forcing it changes something.  A delayed variable reads the
+// faulty machine's value of the frame before where one was written.
+inline uint64_t SiteChangedLanes(const RailGood& good, const LaneNode& site, uint64_t forced) {
+  uint64_t v, x;
+  const LaneValue& lv = prev[site.var];
+  if (site.delayed && lv.stamp == frameStamp - 1) {
+    v = lv.v;
+    x = lv.x;
+  } else {
+    good.Read(site.delayed, site.var, v, x);
+  }
+  return x | (v ^ -static_cast<uint64_t>(site.inv) ^ forced);
+}
+
 // Frames 1 .. vcount-1 of the faulty machines in the lanes of `active`,
 // event-driven: dueSites(good, active) makes the fault sites due at the
 // start of each frame, and a graph reading a changed value is due in the
@@ -240,15 +256,7 @@ int SimulateFaultOverSequences(const SeqFault& f, uint32_t lanes, uint32_t& fram
   const LaneNode& site = lnodes[f.node];
   const uint64_t forced = f.forced_edge ? kAll : 0;
   auto activated = [&](const RailGood& good, uint64_t active) {
-    uint64_t v, x;
-    const LaneValue& lv = prev[site.var];
-    if (site.delayed && lv.stamp == frameStamp - 1) {
-      v = lv.v;
-      x = lv.x;
-    } else {
-      good.Read(site.delayed, site.var, v, x);
-    }
-    return ((x | (v ^ -static_cast<uint64_t>(site.inv) ^ forced)) & active) != 0;
+    return (SiteChangedLanes(good, site, forced) & active) != 0;
   };
   const uint64_t active = lanes >= 64 ? kAll : (uint64_t(1) << lanes) - 1;
   auto dueSite = [&](const RailGood& good, uint64_t active) {
@@ -303,17 +311,7 @@ void SimulatePacked(const std::vector<SeqFault>& list, const std::vector<PackedF
   auto dueSites = [&](const RailGood& good, uint64_t act) {
     for (const PackedFault& pf : word) {
       const SeqFault& f = list[pf.index];
-      const LaneNode& site = lnodes[f.node];
-      uint64_t v, x;
-      const LaneValue& lv = prev[site.var];
-      if (site.delayed && lv.stamp == frameStamp - 1) {
-        v = lv.v;
-        x = lv.x;
-      } else {
-        good.Read(site.delayed, site.var, v, x);
-      }
-      if ((x | (v ^ -static_cast<uint64_t>(site.inv) ^ (f.forced_edge ? kAll : 0))) & pf.lanes & act)
-        SetDue(f.graph);
+      if (SiteChangedLanes(good, lnodes[f.node], f.forced_edge ? kAll : 0) & pf.lanes & act) SetDue(f.graph);
     }
   };
   const MaskForcing forcing;
