@@ -843,14 +843,14 @@ struct WordSim {
                    static_cast<uint16_t>(w.inv * sizeof(LiteralTable::at[0])),
                    static_cast<uint16_t>(w.delayed * sizeof(typename FrameReads::Side))};
     }
-    std::vector<FaultWord> words;
-    for (uint32_t a = 0; a < simulated; a += kWidth) {
-      FaultWord w{{}, Fill(0), {}};
-      for (uint32_t c = a; c < simulated && c < a + kWidth; ++c) {
-        SetBit(w.active, c - a);
-        w.fault.push_back(c);
-      }
-      words.push_back(std::move(w));
+    // With pieces, the faults of the first one (those of the first graph, a
+    // few) fill words of their own.
+    std::vector<FaultWord> words, firstWords;
+    for (uint32_t c = 0; c < simulated; ++c) {
+      std::vector<FaultWord>& into = wf.pieces > 1 && wf.pieceOf[c] == 0 ? firstWords : words;
+      if (into.empty() || into.back().fault.size() == kWidth) into.push_back({{}, Fill(0), {}});
+      SetBit(into.back().active, static_cast<uint32_t>(into.back().fault.size()));
+      into.back().fault.push_back(c);
     }
     const size_t rowBytes = VarCount;
     const uint32_t span = static_cast<uint32_t>(std::clamp<size_t>(kSpanBytes / std::max<size_t>(rowBytes, 1), 8, 256));
@@ -858,15 +858,22 @@ struct WordSim {
     // detected early, and those whose machines differ the most are tried
     // for StaysUnobserved early, before the words are packed anew.
     uint32_t length = std::min<uint32_t>(span, 16);
-    // All faults together over the first frames, where most of those
-    // detected at all are dropped; then the faults left piece by piece
-    // (WordFaults::pieces), each piece to the last frame, so that the
-    // results of the first pieces are known early.
+    // The first piece runs first, over every frame, on its own: its results,
+    // and so the first progress line, come at once, whatever the words its
+    // faults would share with the others cost.  Then all other faults
+    // together over the first frames, where most of those detected at all
+    // are dropped; then the faults left piece by piece (WordFaults::pieces),
+    // each piece to the last frame, so that the results of the earlier
+    // pieces are known early.
+    if (wf.pieces > 1) {
+      uint32_t firstLength = length;
+      RunSpans(firstWords, wf, 1, firstLength, span, UINT32_MAX);
+      (*wf.finished)(0);
+    }
     uint32_t from = RunSpans(words, wf, 1, length, span, wf.pieces > 1 ? kTogether : UINT32_MAX);
     if (words.empty() || from > wf.frames) return;
     // The lanes in the order of their pieces, cut into words; a word runs
-    // with the first piece it holds a fault of.  The first piece is a few
-    // faults only: the words that hold them run first, on their own.
+    // with the first piece it holds a fault of.
     // Dropping faults, those whose machines differ from the good one in
     // many state variables reach much of the model in every frame whatever
     // else their words hold: they fill words of their own, so that the
@@ -884,24 +891,19 @@ struct WordSim {
         for (uint32_t i = 0; i < w.fault.size(); ++i) heavy[w.fault[i]] = own[i] >= kHeavyState;
       }
     std::vector<std::vector<LaneRef>> groups(wf.pieces);
-    std::vector<std::pair<uint32_t, LaneRef>> seq;  // piece (at least 1), lane
+    std::vector<std::pair<uint32_t, LaneRef>> seq;  // piece, lane
     for (uint8_t cls : {1, 0}) {
       seq.clear();
       for (uint32_t w = 0; w < words.size(); ++w)
         for (uint32_t i = 0; i < words[w].fault.size(); ++i) {
           const uint32_t c = words[w].fault[i];
-          if (Bit(words[w].active, i) && heavy[c] == cls) seq.push_back({std::max(1u, wf.pieceOf[c]), {w, i}});
+          if (Bit(words[w].active, i) && heavy[c] == cls) seq.push_back({wf.pieceOf[c], {w, i}});
         }
       std::stable_sort(seq.begin(), seq.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (size_t i = 0; i < seq.size(); i += kWidth) {
-        const size_t end = std::min(seq.size(), i + kWidth);
-        uint32_t g = seq[i].first;
-        for (size_t e = i; e < end; ++e)
-          if (wf.pieceOf[words[seq[e].second.word].fault[seq[e].second.lane]] == 0) g = 0;
-        for (size_t e = i; e < end; ++e) groups[g].push_back(seq[e].second);
-      }
+      for (size_t i = 0; i < seq.size(); i += kWidth)
+        for (size_t e = i; e < std::min(seq.size(), i + kWidth); ++e) groups[seq[i].first].push_back(seq[e].second);
     }
-    for (uint32_t p = 0; p < wf.pieces; ++p) {
+    for (uint32_t p = 1; p < wf.pieces; ++p) {
       if (!groups[p].empty()) {
         std::vector<FaultWord> group = Gather(words, groups[p]);
         uint32_t groupLength = length;
