@@ -843,11 +843,16 @@ struct WordSim {
                    static_cast<uint16_t>(w.inv * sizeof(LiteralTable::at[0])),
                    static_cast<uint16_t>(w.delayed * sizeof(typename FrameReads::Side))};
     }
-    // With pieces, the faults of the first one (those of the first graph, a
-    // few) fill words of their own.
+    // Dropping faults, the first piece (the faults of the first graph, a
+    // few) fills words of its own and runs first: its faults are dropped
+    // once detected, and cost little alone.  Without dropping, such a fault
+    // runs to the last frame, and alone it may cost as much as the word it
+    // shares with others: it runs with them, and its result is known once
+    // it is detected (see below).
+    const bool firstAlone = wf.pieces > 1 && !NoDrop;
     std::vector<FaultWord> words, firstWords;
     for (uint32_t c = 0; c < simulated; ++c) {
-      std::vector<FaultWord>& into = wf.pieces > 1 && wf.pieceOf[c] == 0 ? firstWords : words;
+      std::vector<FaultWord>& into = firstAlone && wf.pieceOf[c] == 0 ? firstWords : words;
       if (into.empty() || into.back().fault.size() == kWidth) into.push_back({{}, Fill(0), {}});
       SetBit(into.back().active, static_cast<uint32_t>(into.back().fault.size()));
       into.back().fault.push_back(c);
@@ -858,22 +863,22 @@ struct WordSim {
     // detected early, and those whose machines differ the most are tried
     // for StaysUnobserved early, before the words are packed anew.
     uint32_t length = std::min<uint32_t>(span, 16);
-    // The first piece runs first, over every frame, on its own: its results,
-    // and so the first progress line, come at once, whatever the words its
-    // faults would share with the others cost.  Then all other faults
-    // together over the first frames, where most of those detected at all
-    // are dropped; then the faults left piece by piece (WordFaults::pieces),
-    // each piece to the last frame, so that the results of the earlier
-    // pieces are known early.
-    if (wf.pieces > 1) {
+    if (firstAlone) {
       uint32_t firstLength = length;
       RunSpans(firstWords, wf, 1, firstLength, span, UINT32_MAX);
       (*wf.finished)(0);
     }
+    // All (other) faults together over the first frames, where most of
+    // those detected at all are dropped; then the faults left piece by piece
+    // (WordFaults::pieces), each piece to the last frame, so that the
+    // results of the first pieces are known early.
     uint32_t from = RunSpans(words, wf, 1, length, span, wf.pieces > 1 ? kTogether : UINT32_MAX);
     if (words.empty() || from > wf.frames) return;
     // The lanes in the order of their pieces, cut into words; a word runs
-    // with the first piece it holds a fault of.
+    // with the first piece it holds a fault of.  Without dropping, the first
+    // piece is the faults of the first graph not detected yet, in words of
+    // their own (a fault detected already has its result, and goes on in its
+    // place among the others).
     // Dropping faults, those whose machines differ from the good one in
     // many state variables reach much of the model in every frame whatever
     // else their words hold: they fill words of their own, so that the
@@ -897,13 +902,16 @@ struct WordSim {
       for (uint32_t w = 0; w < words.size(); ++w)
         for (uint32_t i = 0; i < words[w].fault.size(); ++i) {
           const uint32_t c = words[w].fault[i];
-          if (Bit(words[w].active, i) && heavy[c] == cls) seq.push_back({wf.pieceOf[c], {w, i}});
+          if (Bit(words[w].active, i) && heavy[c] == cls)
+            seq.push_back({wf.pieceOf[c] == 0 && wf.detected[c] ? 1 : wf.pieceOf[c], {w, i}});
         }
       std::stable_sort(seq.begin(), seq.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (size_t i = 0; i < seq.size(); i += kWidth)
+      size_t i = 0;
+      for (; i < seq.size() && seq[i].first == 0; ++i) groups[0].push_back(seq[i].second);
+      for (; i < seq.size(); i += kWidth)
         for (size_t e = i; e < std::min(seq.size(), i + kWidth); ++e) groups[seq[i].first].push_back(seq[e].second);
     }
-    for (uint32_t p = 1; p < wf.pieces; ++p) {
+    for (uint32_t p = firstAlone ? 1 : 0; p < wf.pieces; ++p) {
       if (!groups[p].empty()) {
         std::vector<FaultWord> group = Gather(words, groups[p]);
         uint32_t groupLength = length;
