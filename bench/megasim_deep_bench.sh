@@ -164,29 +164,37 @@ ratio_row() {  # label level design
   rm -f p.tst ana.tst ana.agm "$d.tst"
 }
 
+# Runs `row label level design` on the multipliers of RATIO_WIDTHS, then on
+# both levels of the first `limit` full-scan circuits.
+each_model() {  # row limit
+  local row=$1 limit=$2 n f level count=0
+  for n in $ratio_widths; do
+    multiplier_models "$n" || continue
+    for level in macro gate; do
+      [ -f "mult${n}_$level.agm" ] && "$row" "mult$n" $level "mult${n}_$level"
+    done
+    rm -f "mult$n"*
+  done
+  for f in "${files[@]}"; do
+    [ $count -lt "$limit" ] || break
+    count=$((count + 1))
+    fullscan_view "$f" || continue
+    for level in macro gate; do
+      fullscan_model "$bindir" $level "${stem}_$level" 10 || continue
+      "$row" "$circuit" $level "${stem}_$level"
+      rm -f "${stem}_$level".*
+    done
+    rm -f "$stem"*
+  done
+}
+
 part1() {
   echo "1. whole-run processor seconds at $patterns random patterns (best of $runs); goal: megasim/analyze and"
   echo "   drop/analyze at most 1.00; same: megasim's file is analyze's; base: files and output against the baseline"
   echo "   (default, -drop_faults, -drop_faults -fault_table, -fault_stats, -split 2 -split_prev, -random)"
   printf "%-10s %-5s %7s | %7s %7s %7s | %5s %5s | %-7s | %-4s | %s\n" model level nodes analyze megasim drop \
     "m/a" "d/a" goal same base
-  local n f level
-  for n in $ratio_widths; do
-    multiplier_models "$n" || continue
-    for level in macro gate; do
-      [ -f "mult${n}_$level.agm" ] && ratio_row "mult$n" $level "mult${n}_$level"
-    done
-    rm -f "mult$n"*
-  done
-  for f in "${files[@]}"; do
-    fullscan_view "$f" || continue
-    for level in macro gate; do
-      fullscan_model "$bindir" $level "${stem}_$level" 10 || continue
-      ratio_row "$circuit" $level "${stem}_$level"
-      rm -f "${stem}_$level".*
-    done
-    rm -f "$stem"*
-  done
+  each_model ratio_row ${#files[@]}
 }
 
 part2() {
@@ -293,23 +301,7 @@ topology_row() {  # label level design
 part4() {
   [ -n "$basedir" ] || { echo "4. topology: no BASELINE given, skipped"; return; }
   echo "4. megasim -topology -topology_file against the baseline (whole, -split 3, -split 3 -split_prev)"
-  local n level f count=0
-  for n in $ratio_widths; do
-    multiplier_models "$n" || continue
-    for level in macro gate; do [ -f "mult${n}_$level.agm" ] && topology_row "mult$n" $level "mult${n}_$level"; done
-    rm -f "mult$n"*
-  done
-  for f in "${files[@]}"; do
-    [ $count -lt "$topology_models" ] || break
-    count=$((count + 1))
-    fullscan_view "$f" || continue
-    for level in macro gate; do
-      fullscan_model "$bindir" $level "${stem}_$level" 10 || continue
-      topology_row "$circuit" $level "${stem}_$level"
-      rm -f "${stem}_$level".*
-    done
-    rm -f "$stem"*
-  done
+  each_model topology_row "$topology_models"
 }
 
 for part in $parts; do
