@@ -255,16 +255,46 @@ bool NextKeyword(std::string& key, int& row) {
 // The keyword must stand alone and the count be a whole decimal number: a
 // lenient reading (".VECTORS 1e3" as 1, ".VECTORSX 2" as a count) would keep
 // fewer patterns than the file holds, and the file is written back with only
-// those.
+// those.  Text after the count, past a blank, is a remark and is passed over.
 uint32_t VectorCount(const std::string& key, int row) {
   const size_t after = 1 + strlen("VECTORS");
   if (key.size() > after && !isspace(static_cast<unsigned char>(key[after]))) Error("Unknown keyword", row);
-  size_t b = after, e = key.size();
-  while (b < e && isspace(static_cast<unsigned char>(key[b]))) ++b;
-  while (e > b && isspace(static_cast<unsigned char>(key[e - 1]))) --e;
+  size_t b = after;
+  while (b < key.size() && isspace(static_cast<unsigned char>(key[b]))) ++b;
+  size_t e = b;
+  while (e < key.size() && !isspace(static_cast<unsigned char>(key[e]))) ++e;
   long long n = 0;
   if (!WholeNumber(key.substr(b, e - b).c_str(), 0, 0xffffffffLL, n)) Error("Bad number of vectors", row);
   return static_cast<uint32_t>(n);
+}
+
+// True when the n characters of a line read as a pattern row: the symbols a
+// row may hold and blanks, nothing else.  Any other line is text.
+bool RowLike(const char* line, size_t n) {
+  bool symbol = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = line[i];
+    if (strchr("01LlHhx", c) != nullptr && c != '\0')
+      symbol = true;
+    else if (!isspace(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return symbol;
+}
+
+// After the rows of ".PATTERNS", up to the next keyword line: a row beyond
+// the count would be passed over and lost when the file is written back, so
+// it is refused; text (remarks, figures) is passed over as everywhere else
+// between sections.
+void NoRowsBeyondCount() {
+  while (SkipBlankLines()) {
+    int c = getc_unlocked(vecfile);
+    stepback(c);
+    if (c == '.') return;
+    const size_t len = ReadLine();
+    if (RowLike(lineBuf, len)) Errors(".PATTERNS", "Too many rows in section", Row());
+    EndLine(len);
+  }
 }
 
 // True when a line follows that is not a keyword line.
@@ -327,10 +357,9 @@ void read_vec(const std::string& path) {
     } else if (is("PATTERNS")) {
       needVectors();
       ReadRows(".PATTERNS", InpCount == 0, [](uint32_t r) { return readPattern(r); });
-      // A row beyond the count would be passed over as text and lost when the
-      // file is written back.  (Rows of a model without inputs hold nothing.)
-      if (InpCount > 0 && SkipBlankLines() && RowLineAhead())
-        Errors(".PATTERNS", "Too many rows in section", Row());
+      // (Rows of a model without inputs hold nothing, so nothing tells a
+      // row beyond the count from an empty line.)
+      if (InpCount > 0) NoRowsBeyondCount();
       havePatterns = true;
     } else if (is("TABLE")) {
       needVectors();

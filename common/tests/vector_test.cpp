@@ -244,7 +244,24 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"\n.VECTORS 1e3\n\n.PATTERNS\n\n010\n", "Error at line 2: Bad number of vectors"},
         Bad{"\n.VECTORS\t\n\n.PATTERNS\n\n010\n", "Error at line 2: Bad number of vectors"},
         Bad{"\n.VECTORS 4294967296\n", "Error at line 2: Bad number of vectors"},
-        Bad{"\n.VECTORS2\n", "Error at line 2: Unknown keyword"}));
+        Bad{"\n.VECTORS2\n", "Error at line 2: Unknown keyword"},
+        Bad{"\n.VECTORS 1\n\n.PATTERNS\n\n010\n; remark\n0 1\n", "Error at line 8: .PATTERNS : Too many rows in section"},
+        Bad{"\n.VECTORS 1\n\n.PATTERNS\n\n010\nx\n", "Error at line 7: .PATTERNS : Too many rows in section"},
+        Bad{"\n.VECTORS 2x ; two\n", "Error at line 2: Bad number of vectors"},
+        Bad{"\n.VECTORS ; 2\n", "Error at line 2: Bad number of vectors"}));
+
+// Text after the rows and after the count is passed over, as it is between
+// sections; only a line that reads as a row is a row beyond the count.
+TEST_F(VecTest, RemarksAfterRowsAndCount) {
+  for (const char* tail : {"; three patterns\n", "end of patterns\n", "1 / 2 = 50 %\n", "\n  0101\n; a\n\n"}) {
+    read_vec(File(std::string("\n.VECTORS 2 ; two patterns\n\n.PATTERNS\n\n010\n011\n") + tail +
+                  "\n.FAULTS\n\n0&X\n"));
+    EXPECT_EQ(vcount, 2u) << tail;
+    ASSERT_EQ(vects.size(), 2u) << tail;
+    EXPECT_EQ(vects[1][2], 1) << tail;
+    EXPECT_EQ(faults, (std::vector<char>{'0', '&', 'X'})) << tail;
+  }
+}
 
 TEST_F(VecTest, CountWithBlanksAround) {
   read_vec(File("\n.VECTORS \t 2 \r\n\n.PATTERNS\n\n010\n011\n"));
