@@ -1,13 +1,12 @@
 // verdict: the teacher's program that unscrambles the recorded answer of a
 // design-error exercise: one word, or every word of a report file.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "infile.h"
 #include "messages.h"
 #include "outfile.h"
 #include "scramble.h"
@@ -90,13 +89,6 @@ void prompt() {
   have_message = true;
 }
 
-// The same file under two names would be truncated before it is read.
-bool SameFile(const char* a, const char* b) {
-  if (strcmp(a, b) == 0) return true;
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 void Write(FILE* f, const std::string& text) {
   if (f != nullptr) fwrite(text.data(), 1, text.size(), f);
   if (SCREEN) TextOut(text);
@@ -113,6 +105,7 @@ int verdict_main(int argc, char** argv) {
   if (infile == nullptr) SCREEN = 1;
   if (infile != nullptr && outfile == nullptr) outfile = "decrypted";
   if (SCREEN) TextOut("\nTeacher's Tool\n");
+  // The same file under two names would be truncated before it is read.
   if (infile != nullptr && SameFile(infile, outfile))
     Errors(outfile, "The output file must differ from the input file", -1);
   OutFile out;

@@ -1,11 +1,10 @@
 // report: text reports over a design's model and test file, on the terminal
 // or into a report file that is then shown.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "outfile.h"
@@ -77,12 +76,6 @@ void ParseReportOptions(int argc, char** argv) {
   bool any = false;
   for (int s = 0; s < SECTIONS; ++s) any = any || requests[s];
   if (!any) Error("No activity specified", -1);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void NeedFaults(const std::string& patterns_file, bool status, bool table) {

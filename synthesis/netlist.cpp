@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "infile.h"
 #include "messages.h"
 #include "paths.h"
 #include "parser.h"
@@ -31,13 +32,6 @@ bool read_file(const std::string& path, std::string& text) {
   ss << in.rdbuf();
   text = ss.str();
   return true;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa{}, sb{};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -84,9 +78,9 @@ void netlist::open_library() {
 
 void netlist::open_output() {
   outname = desname + (prs.spec ? ".spec" : prs.iscas89 ? ".bench" : prs.iscas85 ? ".cir" : ".agm");
-  if (same_file(outname, prs.edif_path) || same_file(outname, prs.lib_path))
+  if (SameFile(outname, prs.edif_path) || SameFile(outname, prs.lib_path))
     Errors(outname, "Output file would overwrite an input file", -1);
-  if (prs.iscas89 && (same_file("LineNames", prs.edif_path) || same_file("LineNames", prs.lib_path)))
+  if (prs.iscas89 && (SameFile("LineNames", prs.edif_path) || SameFile("LineNames", prs.lib_path)))
     Errors("LineNames", "Output file would overwrite an input file", -1);
   BeginProcessing("Creating output file");
   if (!out.Open(outname)) {

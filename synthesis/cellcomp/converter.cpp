@@ -2,11 +2,10 @@
 // compiler.
 #include "converter.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 
 #include "cellcomp_strings.h"
+#include "infile.h"
 #include "messages.h"
 
 const char* const converter::errmsg[] = {
@@ -48,14 +47,6 @@ bool ReadAll(const std::string& path, std::string& out) {
   return ok;
 }
 
-// Writing the library over its own source would destroy the source.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 converter::converter(int argc, char** argv) {
@@ -74,6 +65,7 @@ converter::converter(int argc, char** argv) {
   }
   EndProcessing();
   BeginProcessing("Creating library file");
+  // Writing the library over its own source would destroy the source.
   if (SameFile(srcpath, libpath)) {
     errcode = E_SAMEFILE;
     err();
