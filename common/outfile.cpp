@@ -19,14 +19,45 @@ std::set<std::string>& Pending() {
 }
 void RemovePending();
 
-// The signals that end a run from outside: an interrupt at the terminal, a
-// kill, the terminal going away.
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler can
+// catch: those from outside (an interrupt or quit at the terminal, a kill,
+// the terminal going away, the user's and the timers' signals), a reader
+// that stopped early (SIGPIPE), the limits of ulimit (SIGXCPU, SIGXFSZ) and
+// the program's own faults.
+const int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The ending signals with the real-time ones, which end the process too.
+const sigset_t& EndingSet() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : kEndingSignals) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+    return s;
+  }();
+  return set;
+}
+
+template <class F>
+void ForEachEndingSignal(F f) {
+  for (int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 // Removes the pending temporaries and ends the process as the signal would
-// have, so the shell sees 128 + the signal.  Only unlink is called here:
-// the set is not changed while these signals may arrive (see Guard), and
-// walking it allocates nothing.
+// have, so the shell sees 128 + the signal (and SIGQUIT or a fault still
+// dumps core where that is on).  Only unlink is called here: the set is not
+// changed while these signals may arrive (see EndingSignalsHeld), and walking
+// it allocates nothing.
 extern "C" void EndOnSignal(int sig) {
   for (const std::string& t : Pending()) unlink(t.c_str());
   signal(sig, SIG_DFL);
@@ -34,46 +65,38 @@ extern "C" void EndOnSignal(int sig) {
 }
 
 void CatchEndingSignals() {
-  for (int sig : kEndingSignals) {
+  ForEachEndingSignal([](int sig) {
     struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // A signal the caller ignores (nohup's SIGHUP, say) stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    // A signal the caller ignores (nohup's SIGHUP, say) stays ignored, and a
+    // handler already there (a sanitizer's, say) is left to do its work.
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
     struct sigaction act {};
     act.sa_handler = EndOnSignal;
-    sigemptyset(&act.sa_mask);
-    for (int other : kEndingSignals) sigaddset(&act.sa_mask, other);
+    act.sa_mask = EndingSet();
     sigaction(sig, &act, nullptr);
-  }
+  });
 }
 
-// Holds the ending signals back while the set of pending files changes.
-class Guard {
- public:
-  Guard() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : kEndingSignals) sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old_);
-  }
-  ~Guard() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+}  // namespace
 
- private:
-  sigset_t old_;
-};
+EndingSignalsHeld::EndingSignalsHeld() { sigprocmask(SIG_BLOCK, &EndingSet(), &old_); }
+EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+namespace {
 
 void DropPending(const std::string& t) {
-  Guard g;
+  EndingSignalsHeld held;
   Pending().erase(t);
 }
 // At exit: the set is destroyed after this, so the signals no longer look
 // at it.
 void RemovePending() {
-  for (int sig : kEndingSignals) {
+  ForEachEndingSignal([](int sig) {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
-    if (old.sa_handler == EndOnSignal) signal(sig, SIG_DFL);
-  }
+    if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == EndOnSignal) signal(sig, SIG_DFL);
+  });
   for (const std::string& t : Pending()) unlink(t.c_str());
 }
 }  // namespace
@@ -88,7 +111,7 @@ bool OutFile::Open(const std::string& path) {
   Pending();
   static bool registered = (atexit(RemovePending), CatchEndingSignals(), true);
   (void)registered;
-  Guard g;
+  EndingSignalsHeld held;
   int fd = mkstemp(&tmp_[0]);
   if (fd < 0) return false;
   // Keep the permissions an ordinary fopen would have given the file.

@@ -2,6 +2,7 @@
 // temporary file beside the target, which is renamed into place on Commit.
 // A failed run (or a write error) leaves any earlier file untouched.
 #pragma once
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -23,3 +24,18 @@ class OutFile {
 // Commit failures end the run the same way.
 void OpenOutput(OutFile& f, const std::string& path);
 void CommitOutput(OutFile& f, const std::string& path);
+
+// Holds back every signal that would end the run, for as long as it lives:
+// steps that belong together (renaming a pair of files, appending a step
+// that must land whole) are not split by one.  A held signal is delivered
+// when the holder goes.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};

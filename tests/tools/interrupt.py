@@ -2,11 +2,17 @@
 """Ends a program with a signal while it writes a result file.
 
 Usage: interrupt.py <signal> <command> [argument ...]
+       interrupt.py PIPE <command> [argument ...]
 
 Runs the command in the current folder with standard input held open (and
 never written) and its output discarded.  As soon as a temporary result file
 (a name holding ".tmp") appears in the folder, the program is stopped, the
-temporary is noted, the signal is sent and the program is let go on.  Prints
+temporary is noted, the signal is sent and the program is let go on.  With
+PIPE the output goes into a pipe that this script reads, as a pager or
+`head` would, and instead of a signal the reading end is closed: the
+program's next write to its output meets a reader that has gone.  A
+signal named as ignored-<signal> is ignored from the program's start, as
+nohup does with SIGHUP, and then sent.  Prints
 what a shell would show of its end (128 + the signal when the signal ended
 it) and which temporary it was writing; "no temporary seen" when the program
 ended before writing one.  The folder is watched with inotify, so the
@@ -24,7 +30,9 @@ IN_CREATE = 0x100
 
 
 def main():
-    sig = getattr(signal, sys.argv[1])
+    cut_pipe = sys.argv[1] == "PIPE"
+    ignored = sys.argv[1].startswith("ignored-")
+    sig = None if cut_pipe else getattr(signal, sys.argv[1].removeprefix("ignored-"))
     command = sys.argv[2:]
     libc = ctypes.CDLL(None, use_errno=True)
     fd = libc.inotify_init()
@@ -33,15 +41,22 @@ def main():
     # The program is to meet the signal as from a terminal, whatever this
     # script was started with (a background job ignores SIGINT).
     def default_signals():
-        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE):
             signal.signal(s, signal.SIG_DFL)
+        if ignored:
+            signal.signal(sig, signal.SIG_IGN)
 
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE if cut_pipe else subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=default_signals)
+    out = proc.stdout.fileno() if cut_pipe else None
     seen = None
     while seen is None and proc.poll() is None:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if not ready:
+        ready, _, _ = select.select([fd] + ([out] if out is not None else []), [], [], 0.05)
+        if out is not None and out in ready:
+            if not os.read(out, 65536):
+                out = None
+        if fd not in ready:
             continue
         data = os.read(fd, 65536)
         pos = 0
@@ -56,8 +71,13 @@ def main():
                 else:  # already put in place: too late for this one
                     proc.send_signal(signal.SIGCONT)
     if seen is not None:
-        proc.send_signal(sig)
+        if cut_pipe:
+            proc.stdout.close()
+        else:
+            proc.send_signal(sig)
         proc.send_signal(signal.SIGCONT)
+    elif cut_pipe:
+        proc.stdout.read()
     proc.stdin.close()
     code = proc.wait()
     status = 128 - code if code < 0 else code
