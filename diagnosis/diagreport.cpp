@@ -1,8 +1,11 @@
 #include "diagreport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "diagnosis.h"
@@ -10,6 +13,7 @@
 #include "gatepaths.h"
 #include "messages.h"
 #include "mudel.h"
+#include "outfile.h"
 #include "vector.h"
 
 std::string design, vext = "tst", sext = "spec", oext = "rep", tests, SSBDD, specSSBDD, outfile;
@@ -176,24 +180,53 @@ uint64_t CompareOutputs() {
   return failing;
 }
 
-FILE* OpenReport(long& start) {
-  FILE* f = fopen(outfile.c_str(), "a");
-  if (f == nullptr) Error("Can't open output file", -1);
-  struct stat st;
-  start = fstat(fileno(f), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-  return f;
+namespace {
+int reportFd = -1;      // the report, open for appending
+char* stepText = nullptr;  // the step, gathered in memory until it is whole
+size_t stepSize = 0;
+
+// Writes all n bytes, going on after a short write; false on an error.
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t k = write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+}  // namespace
+
+FILE* OpenReport() {
+  reportFd = open(outfile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (reportFd < 0) Error("Can't open output file", -1);
+  FILE* step = open_memstream(&stepText, &stepSize);
+  if (step == nullptr) Error("Out of memory", -1);
+  return step;
 }
 
-void CloseReport(FILE* file, long start) {
-  if (fflush(file) != 0 || ferror(file)) {
-    // The partial step is cut off again; the error reports the failure
-    // whether or not the cut succeeds.
-    bool cut = start >= 0 && ftruncate(fileno(file), static_cast<off_t>(start)) == 0;
-    (void)cut;
-    fclose(file);
-    Errors(outfile, "Can't write output file", -1);
+void CloseReport(FILE* step) {
+  if (fclose(step) != 0) Error("Out of memory", -1);
+  bool ok;
+  {
+    // No signal comes between the first byte of the step and the last, and
+    // a step that could not be written whole is cut off again, so the
+    // report holds its earlier text and either all of the step or none.
+    EndingSignalsHeld held;
+    struct stat st;
+    const off_t start = fstat(reportFd, &st) == 0 ? st.st_size : -1;
+    ok = WriteAll(reportFd, stepText, stepSize);
+    if (!ok && start >= 0) {
+      bool cut = ftruncate(reportFd, start) == 0;
+      (void)cut;  // the error below reports the failure either way
+    }
+    ok = close(reportFd) == 0 && ok;
+    reportFd = -1;
   }
-  if (fclose(file) != 0) Errors(outfile, "Can't write output file", -1);
+  free(stepText);
+  stepText = nullptr;
+  if (!ok) Errors(outfile, "Can't write output file", -1);
 }
 
 void MakePrintable() {

@@ -35,11 +35,12 @@ void ReadSpecification(const char* program);
 uint64_t CompareOutputs();
 
 // The report is appended to step by step.  OpenReport ends the run with
-// "Can't open output file" and gives the report's length before the step;
-// CloseReport cuts a step that could not be written whole back off, so the
-// report never holds half a step, and ends the run with an error.
-FILE* OpenReport(long& start);
-void CloseReport(FILE* file, long start);
+// "Can't open output file" and gives the stream that gathers the step;
+// CloseReport appends the step whole, or, when it cannot be written whole,
+// cuts it back off and ends the run with an error: whatever ends the run,
+// the report never holds part of a step.
+FILE* OpenReport();
+void CloseReport(FILE* step);
 
 // Turns the bit codes into marks, once per run.
 void MakePrintable();

@@ -5,6 +5,7 @@
 
 #include "diagreport.h"
 #include "gatepaths.h"
+#include "infile.h"
 #include "locate.h"
 #include "messages.h"
 #include "mudel.h"
@@ -14,6 +15,8 @@ namespace {
 int faultloc_main(int argc, char** argv) {
   TextOut("\n\nDiagnostic Tool for Single Gate Design Errors\n");
   TestInput(argc, argv, true);
+  // The step is appended to the report: appended to an input, it would spoil it.
+  if (!SCREEN) RefuseOutputOverInput("-o", outfile, {SSBDD, tests, specSSBDD, design + ".pat", design + ".gat"});
   ReadPaths(2, design);
   ReadDesign("faultloc");
   if (static_cast<uint32_t>(NodeCount) != NodCount)
@@ -35,14 +38,13 @@ int faultloc_main(int argc, char** argv) {
     if (SNODS) PrintNodes(nullptr, 0);
     if (SGATS) PrintGates(nullptr, 0);
   } else {
-    long start = 0;
-    FILE* f = OpenReport(start);
+    FILE* f = OpenReport();
     fputs("\n\n\tAUTOMATIC DIAGNOSIS STEP:\n", f);
     PrintVects(f, 1);
     if (FVECT) PrintDetect(f, 2);
     if (SNODS) PrintNodes(f, 2);
     if (SGATS) PrintGates(f, 2);
-    CloseReport(f, start);
+    CloseReport(f);
   }
   TextOut("\n");
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagreport.h"
+#include "infile.h"
 #include "messages.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 int verify_main(int argc, char** argv) {
   TextOut("\n\nDesign Verification Tool\n");
   TestInput(argc, argv, false);
+  // The step is appended to the report: appended to an input, it would spoil it.
+  if (!SCREEN) RefuseOutputOverInput("-o", outfile, {SSBDD, tests, specSSBDD});
   ReadDesign("verify");
   ReadSpecification("verify");
   BeginProcessing("\nVerification process");
@@ -20,12 +23,11 @@ int verify_main(int argc, char** argv) {
   if (SCREEN) {
     PrintDetect(nullptr, 0);
   } else {
-    long start = 0;
-    FILE* f = OpenReport(start);
+    FILE* f = OpenReport();
     fputs("\n\n\tVERIFICATION STEP:\n", f);
     PrintVects(f, 1);
     PrintDetect(f, 2);
-    CloseReport(f, start);
+    CloseReport(f);
   }
   TextOut("\n");
   return 0;
