@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fsimul.h"
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "mvsimul.h"
@@ -14,6 +15,7 @@ namespace {
 
 int alphabet = 5;
 std::string extension = ".tst";
+bool extension_given = false;
 
 [[noreturn]] void usage() {
   Error("Usage: alphasim [options] <design>\nOptions:\n"
@@ -35,6 +37,7 @@ void options(int argc, char** argv) {
       alphabet = static_cast<int>(v);
     } else if (strcmp(word, "-extension") == 0) {
       extension = std::string(".") + value;
+      extension_given = true;
     } else if (strcmp(word, "-faults") == 0) {
       Error("Option 'faults' is not currently implemented", -1);
     } else {
@@ -49,6 +52,9 @@ int alphasim_main(int argc, char** argv) {
   alphabet = 5;
   options(argc, argv);
   std::string design = argv[argc - 1];
+  // The transitions are a result of their own: they never replace the
+  // patterns they were made from.
+  if (extension_given) RefuseOutputOverInput("-extension", design + ".mvl", {design + extension});
   read_ag(design + ".agm");
   READ_FAULT_TABLE = 0;  // only the patterns are simulated
   read_vec(design + extension);

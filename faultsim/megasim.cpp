@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bdd.h"
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "npsimul.h"
@@ -325,6 +326,9 @@ int megasim_main(int argc, char** argv) {
   // Without a file written nothing reads the simulated values.
   valuesWanted = !noOutput;
   std::string design = argv[argc - 1];
+  // The topology file is written only by a -topology run, which reads the
+  // model alone.
+  if (topologyOnly && !topologyFile.empty()) RefuseOutputOverInput("-topology_file", topologyFile, {design + ".agm"});
   read_ag(design + ".agm");
   // The formulas assume that a graph reads only earlier graphs.
   RefuseDelayedVariables(design + ".agm", "megasim");
