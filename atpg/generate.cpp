@@ -12,6 +12,7 @@
 
 #include "fsimul.h"
 #include "generator.h"
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "outfile.h"
@@ -102,6 +103,9 @@ int generate_main(int argc, char** argv) {
   // The list of untestable faults is a result like the patterns: it replaces
   // an earlier list only when the run writes its patterns.
   const std::string red_path = design + ".red";
+  // The status read with -infile may come from the test file this run
+  // rewrites (a run that goes on from an earlier one), never from the list.
+  if (!InFile.empty()) RefuseOutputOverInput("-infile", red_path, {InFile});
   struct stat st{};
   OutFile red;
   if ((stat(red_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || !red.Open(red_path))
