@@ -6,6 +6,7 @@
 
 #include "fsimul.h"
 #include "generand.h"
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "vector.h"
@@ -370,6 +371,9 @@ int PatmanRun(int argc, char** argv) {
   changes_were_made = 0;
   functionals = 0;
   TestInput(argc, argv);
+  // Refused before any editing: -o names where an existing test file is
+  // saved, and saving there must not replace the model.
+  if (tptfile && have_oext) RefuseOutputOverInput("-o", design + "." + oext, {design + ".agm"});
   read_ag(design + ".agm");
   if (tptfile) {
     read_vec(infile);

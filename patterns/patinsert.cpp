@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "infile.h"
 #include "messages.h"
 #include "mudel.h"
 #include "values.h"
@@ -36,6 +37,8 @@ int patinsert_main(int argc, char** argv) {
   }
   // A mistyped -file must not replace the test file with an empty one.
   if (unknown && !have_file) Errors("Illegal option", unknown, -1);
+  // The new test file must not replace the values it is built from.
+  if (have_file) RefuseOutputOverInput("-file", design + ".tst", {values_file});
   StartTimer();
   read_ag(design + ".agm");
   std::vector<BusEntry> buses = BuildBusList();
