@@ -82,6 +82,13 @@ void netlist::open_output() {
     Errors(outname, "Output file would overwrite an input file", -1);
   if (prs.iscas89 && (SameFile("LineNames", prs.edif_path) || SameFile("LineNames", prs.lib_path)))
     Errors("LineNames", "Output file would overwrite an input file", -1);
+  // The files the model comes with are put in place at its side.
+  const std::vector<std::string> inputs{prs.edif_path, prs.lib_path};
+  if (prs.paths) {
+    RefuseOutputOverInput("-paths", desname + ".pat", inputs);
+    RefuseOutputOverInput("-paths", desname + ".gat", inputs);
+  }
+  if (prs.spec) RefuseOutputOverInput("-spec", desname + ".rep", inputs);
   BeginProcessing("Creating output file");
   if (!out.Open(outname)) {
     prs.line = 0;
