@@ -11,6 +11,7 @@
 #include <string>
 
 #include "emulation.h"
+#include "infile.h"
 #include "marks.h"
 #include "messages.h"
 #include "mudel.h"
@@ -200,8 +201,24 @@ int test_input(int argc, char** argv) {
   exit(255);
 }
 
+std::string OutputName();
+
+std::string RunListName() { return design + ".lst"; }
+
+// The test file and the run list are put in place over earlier ones: neither
+// may be a file the run reads, nor may the two share a name.  A test file
+// that replaces the one -usetst read its settings from is the run's own road.
+void RefuseClashes() {
+  if (args[OEXT]) {
+    RefuseOutputOverInput("-oext", OutputName(), {ag_file});
+    if (SameFile(OutputName(), RunListName())) Errors("-oext", "Output file is the run list", -1);
+  }
+  if (args[READTST]) RefuseOutputOverInput("-usetst", RunListName(), {Val(READTST)});
+}
+
 void init_session(char** argv) {
   mode = simulator == "cstp" ? 1 : 0;
+  RefuseClashes();
   read_ag(ag_file);
   CheckTestSize(vcount, 2 * (Val(GPOLY).size() + (args[APOLY] ? Val(APOLY).size() : 0)));
   alloc_vec();
@@ -261,7 +278,7 @@ std::string OutputName() {
 }
 
 void WriteRunList() {
-  std::string name = design + ".lst";
+  std::string name = RunListName();
   OutFile out;
   OpenOutput(out, name);
   int k = 1;
