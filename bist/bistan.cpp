@@ -2,6 +2,7 @@
 // register (BILBO) or one register that is both (CSTP) on a design, measures
 // the fault coverage of the test, optionally analyses signature aliasing and
 // shortens the test, over one or several runs, and saves the best run.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -277,8 +278,80 @@ std::string OutputName() {
   return design + (dot == 0 ? "" : ".") + ext;
 }
 
-void WriteRunList() {
-  std::string name = RunListName();
+// The best run's test file, written when the run became the best and kept
+// in its temporary until the run list is written: the two are put in place
+// together, so a run leaves both files as they were or both new.  Never
+// destroyed at the end: a fatal error exits through the handler that removes
+// unfinished temporaries, whose bookkeeping a static object would outlive.
+OutFile* best_file = nullptr;
+std::string best_name;
+
+// The sections of the test file in the layouts of the BIST runs: 4 (BILBO,
+// with both registers), 3 (CSTP, with its one register) and 7 (BILBO
+// patterns alone, of the inputs), as write_vec writes them, into a file
+// that stays open.
+void WriteTestText(FILE* f, int layout) {
+  fprintf(f, "\n.VECTORS %u\n\n", vcount);
+  if (functionals) fprintf(f, "\n.FUNCTIONAL %u\n\n", functionals);
+  if (layout == 4) {
+    fprintf(f, "\n.GENERATOR\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n\n", gener_init.c_str(), gener_poly.c_str());
+    fprintf(f, "\n.ANALYZER\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n.SIGNATURE %s\n\n", analyser_init.c_str(),
+            analyser_poly.c_str(), analyser_state.c_str());
+  } else if (layout == 3) {
+    fprintf(f, "\n.ANALYZER\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n.SIGNATURE %s\n\n", cstp_init.c_str(),
+            cstp_poly.c_str(), analyser_state.c_str());
+  }
+  fputs("\n.PATTERNS\n\n", f);
+  const uint32_t internalEnd = VarCount - OutCount;
+  const uint32_t cols = layout == 7 ? InpCount : VarCount;
+  // Inputs as 0/1, graph columns as l/h, outputs as L/H; any other value as it is.
+  std::string line(cols + 1, '\n');
+  for (uint32_t v = 0; v < vcount; ++v) {
+    const unsigned char* row = vects[v].data();
+    for (uint32_t i = 0; i < cols; ++i) {
+      const char* digits = i < InpCount ? "01" : (i < internalEnd ? "lh" : "LH");
+      unsigned char b = row[i];
+      line[i] = b == 0 ? digits[0] : b == 1 ? digits[1] : static_cast<char>(b);
+    }
+    fwrite(line.data(), 1, line.size(), f);
+  }
+  if (layout == 7) return;
+  fputs("\n.TABLE\n\n", f);
+  const std::vector<char> none(NodCount, 'X');  // when the table was not made
+  for (uint32_t v = 0; v < vcount; ++v) {
+    const std::vector<char>& row = v < ftable.size() ? ftable[v] : none;
+    if (NodCount) fwrite(row.data(), 1, NodCount, f);
+    fputc('\n', f);
+  }
+  fputs("\n.FAULTS\n\n", f);
+  if (NodCount) fwrite(faults.data(), 1, NodCount, f);
+  uint32_t count = CountDetected(faults, false);
+  uint32_t total = 2 * NodCount;
+  double pct = total ? static_cast<double>(count) / total * 100.0 : 0.0;
+  fprintf(f, "\n\n.COVERAGE\n\n%u / %u = %f %%\n\n", count, total, pct);
+}
+
+// A new best run: its test file replaces the temporary of the earlier best.
+void WriteBestTest(const std::string& name, int layout) {
+  BeginProcessing("Writing test patterns file " + name);
+  delete best_file;  // removes the earlier best's temporary
+  best_file = new OutFile;
+  best_name = name;
+  OpenOutput(*best_file, name);
+  WriteTestText(best_file->fp(), layout);
+  EndProcessing();
+}
+
+void ReadyToCommit(OutFile& f, const std::string& name) {
+  if (fflush(f.fp()) != 0 || ferror(f.fp())) Errors(name, "Can't create output file", -1);
+  // A rename onto a folder would fail after the other file was in place.
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Errors(name, "Can't create output file", -1);
+}
+
+// The run list, then both files put in place.
+void CommitResults() {
+  const std::string name = RunListName();
   OutFile out;
   OpenOutput(out, name);
   int k = 1;
@@ -289,6 +362,13 @@ void WriteRunList() {
     if (mode == 0) fprintf(out.fp(), " -apoly %s -ainit %s", r->apoly.c_str(), r->ainit.c_str());
     fputc('\n', out.fp());
   }
+  // Both are written out before either is put in place, so a write error
+  // leaves the earlier pair.
+  if (best_file) ReadyToCommit(*best_file, best_name);
+  ReadyToCommit(out, name);
+  // No signal comes between the two renames.
+  EndingSignalsHeld held;
+  if (best_file) CommitOutput(*best_file, best_name);
   CommitOutput(out, name);
 }
 
@@ -338,11 +418,11 @@ void OneRun(const RunStyle& style) {
   if (rootsik == uus) {
     std::string name = OutputName();
     if (!args[GENERATE]) {
-      write_vec(name, mode == 0 ? 4 : 3);
+      WriteBestTest(name, mode == 0 ? 4 : 3);
     } else {
       TextOut(Format("BILBO setup:\n-gpoly=%s -ginit=%s -apoly=%s -ainit=%s\n", Val(GPOLY).c_str(),
                      Val(GINIT).c_str(), Val(APOLY).c_str(), Val(AINIT).c_str()));
-      write_vec(name, 7);
+      WriteBestTest(name, 7);
     }
   }
   if (optimize_level) restoreTST(backup);
@@ -370,7 +450,7 @@ int bistan_main(int argc, char** argv) {
     }
   }
   EndTimer();
-  WriteRunList();
+  CommitResults();
   FreeRecords(rootsik);
   free_ag();
   free_vec();
