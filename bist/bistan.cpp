@@ -286,51 +286,6 @@ std::string OutputName() {
 OutFile* best_file = nullptr;
 std::string best_name;
 
-// The sections of the test file in the layouts of the BIST runs: 4 (BILBO,
-// with both registers), 3 (CSTP, with its one register) and 7 (BILBO
-// patterns alone, of the inputs), as write_vec writes them, into a file
-// that stays open.
-void WriteTestText(FILE* f, int layout) {
-  fprintf(f, "\n.VECTORS %u\n\n", vcount);
-  if (functionals) fprintf(f, "\n.FUNCTIONAL %u\n\n", functionals);
-  if (layout == 4) {
-    fprintf(f, "\n.GENERATOR\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n\n", gener_init.c_str(), gener_poly.c_str());
-    fprintf(f, "\n.ANALYZER\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n.SIGNATURE %s\n\n", analyser_init.c_str(),
-            analyser_poly.c_str(), analyser_state.c_str());
-  } else if (layout == 3) {
-    fprintf(f, "\n.ANALYZER\n\n.INITIAL_STATE %s\n.POLYNOMIAL %s\n.SIGNATURE %s\n\n", cstp_init.c_str(),
-            cstp_poly.c_str(), analyser_state.c_str());
-  }
-  fputs("\n.PATTERNS\n\n", f);
-  const uint32_t internalEnd = VarCount - OutCount;
-  const uint32_t cols = layout == 7 ? InpCount : VarCount;
-  // Inputs as 0/1, graph columns as l/h, outputs as L/H; any other value as it is.
-  std::string line(cols + 1, '\n');
-  for (uint32_t v = 0; v < vcount; ++v) {
-    const unsigned char* row = vects[v].data();
-    for (uint32_t i = 0; i < cols; ++i) {
-      const char* digits = i < InpCount ? "01" : (i < internalEnd ? "lh" : "LH");
-      unsigned char b = row[i];
-      line[i] = b == 0 ? digits[0] : b == 1 ? digits[1] : static_cast<char>(b);
-    }
-    fwrite(line.data(), 1, line.size(), f);
-  }
-  if (layout == 7) return;
-  fputs("\n.TABLE\n\n", f);
-  const std::vector<char> none(NodCount, 'X');  // when the table was not made
-  for (uint32_t v = 0; v < vcount; ++v) {
-    const std::vector<char>& row = v < ftable.size() ? ftable[v] : none;
-    if (NodCount) fwrite(row.data(), 1, NodCount, f);
-    fputc('\n', f);
-  }
-  fputs("\n.FAULTS\n\n", f);
-  if (NodCount) fwrite(faults.data(), 1, NodCount, f);
-  uint32_t count = CountDetected(faults, false);
-  uint32_t total = 2 * NodCount;
-  double pct = total ? static_cast<double>(count) / total * 100.0 : 0.0;
-  fprintf(f, "\n\n.COVERAGE\n\n%u / %u = %f %%\n\n", count, total, pct);
-}
-
 // A new best run: its test file replaces the temporary of the earlier best.
 void WriteBestTest(const std::string& name, int layout) {
   BeginProcessing("Writing test patterns file " + name);
@@ -338,7 +293,7 @@ void WriteBestTest(const std::string& name, int layout) {
   best_file = new OutFile;
   best_name = name;
   OpenOutput(*best_file, name);
-  WriteTestText(best_file->fp(), layout);
+  write_vec(best_file->fp(), layout);
   EndProcessing();
 }
 

@@ -464,11 +464,7 @@ uint32_t CountDetected(const std::vector<char>& marks, bool delay_marks) {
   return n;
 }
 
-void write_vec(const std::string& path, int mode) {
-  BeginProcessing("Writing test patterns file " + path);
-  OutFile out;
-  OpenOutput(out, path);
-  FILE* f = out.fp();
+void write_vec(FILE* f, int mode) {
   if (mode == 8 && bistVariant) {
     // The fault row and its coverage alone, as read_faults reads it back.
     fputs("\n.FAULTS\n\n", f);
@@ -477,8 +473,6 @@ void write_vec(const std::string& path, int mode) {
     uint32_t total = 2 * NodCount;
     double pct = total ? static_cast<double>(count) / total * 100.0 : 0.0;
     fprintf(f, "\n\n.COVERAGE\n\n%u / %u = %f %%\n\n", count, total, pct);
-    CommitOutput(out, path);
-    EndProcessing();
     return;
   }
   if (mode < 0 || mode > 7) mode = 0;
@@ -552,6 +546,13 @@ void write_vec(const std::string& path, int mode) {
     double pct = total ? static_cast<double>(count) / total * 100.0 : 0.0;
     fprintf(f, "\n\n.COVERAGE\n\n%u / %u = %f %%\n\n", count, total, pct);
   }
+}
+
+void write_vec(const std::string& path, int mode) {
+  BeginProcessing("Writing test patterns file " + path);
+  OutFile out;
+  OpenOutput(out, path);
+  write_vec(out.fp(), mode);
   CommitOutput(out, path);
   EndProcessing();
 }

@@ -1,6 +1,7 @@
 // The test data of a design (patterns, fault table, fault status, BIST
 // register settings) and its ".tst" reader and writer.
 #pragma once
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ void ReadFaultInfo(const std::string& path);
 // ReadFaultInfo, whose file gives no table (so '&' marks alone are kept).
 void ForgetOtherModelStatus(bool delay_model);
 void write_vec(const std::string& path, int mode);
+// The same text into a file the caller opened and puts in place itself (a
+// result that must land together with another).
+void write_vec(FILE* f, int mode);
 void alloc_vec();
 // A fresh pattern row: inputs 0, graph columns not set ('x'), constants from
 // the model.
