@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Ends a program with a signal while it writes a result file.
 
-Usage: interrupt.py <signal> <command> [argument ...]
-       interrupt.py PIPE <command> [argument ...]
+Usage: interrupt.py [--watch <text>] <signal> <command> [argument ...]
+       interrupt.py [--watch <text>] PIPE <command> [argument ...]
 
 Runs the command in the current folder with standard input held open (and
 never written) and its output discarded.  As soon as a temporary result file
@@ -12,7 +12,8 @@ PIPE the output goes into a pipe that this script reads, as a pager or
 `head` would, and instead of a signal the reading end is closed: the
 program's next write to its output meets a reader that has gone.  A
 signal named as ignored-<signal> is ignored from the program's start, as
-nohup does with SIGHUP, and then sent.  Prints
+nohup does with SIGHUP, and then sent.  With --watch only a temporary whose
+name holds <text> counts (".lst.tmp": the run list's, say).  Prints
 what a shell would show of its end (128 + the signal when the signal ended
 it) and which temporary it was writing; "no temporary seen" when the program
 ended before writing one.  The folder is watched with inotify, so the
@@ -30,6 +31,10 @@ IN_CREATE = 0x100
 
 
 def main():
+    watch = ".tmp"
+    if sys.argv[1] == "--watch":
+        watch = sys.argv[2]
+        del sys.argv[1:3]
     cut_pipe = sys.argv[1] == "PIPE"
     ignored = sys.argv[1].startswith("ignored-")
     sig = None if cut_pipe else getattr(signal, sys.argv[1].removeprefix("ignored-"))
@@ -64,7 +69,7 @@ def main():
             _, _, _, length = struct.unpack_from("iIII", data, pos)
             name = data[pos + 16:pos + 16 + length].rstrip(b"\0").decode()
             pos += 16 + length
-            if ".tmp" in name and seen is None:
+            if watch in name and seen is None:
                 proc.send_signal(signal.SIGSTOP)
                 if os.path.exists(name):
                     seen = name
