@@ -23,7 +23,9 @@ void RemovePending();
 // catch: those from outside (an interrupt or quit at the terminal, a kill,
 // the terminal going away, the user's and the timers' signals), a reader
 // that stopped early (SIGPIPE), the limits of ulimit (SIGXCPU, SIGXFSZ) and
-// the program's own faults.
+// the program's own faults.  (The programs ignore SIGXFSZ from their start,
+// so that a write past the file-size limit fails as a write and is reported;
+// like any ignored signal it stays ignored.)
 const int kEndingSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
