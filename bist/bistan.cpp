@@ -2,7 +2,6 @@
 // register (BILBO) or one register that is both (CSTP) on a design, measures
 // the fault coverage of the test, optionally analyses signature aliasing and
 // shortens the test, over one or several runs, and saves the best run.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -297,13 +296,6 @@ void WriteBestTest(const std::string& name, int layout) {
   EndProcessing();
 }
 
-void ReadyToCommit(OutFile& f, const std::string& name) {
-  if (fflush(f.fp()) != 0 || ferror(f.fp())) Errors(name, "Can't create output file", -1);
-  // A rename onto a folder would fail after the other file was in place.
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Errors(name, "Can't create output file", -1);
-}
-
 // The run list, then both files put in place.
 void CommitResults() {
   const std::string name = RunListName();
@@ -317,14 +309,10 @@ void CommitResults() {
     if (mode == 0) fprintf(out.fp(), " -apoly %s -ainit %s", r->apoly.c_str(), r->ainit.c_str());
     fputc('\n', out.fp());
   }
-  // Both are written out before either is put in place, so a write error
-  // leaves the earlier pair.
-  if (best_file) ReadyToCommit(*best_file, best_name);
-  ReadyToCommit(out, name);
-  // No signal comes between the two renames.
-  EndingSignalsHeld held;
-  if (best_file) CommitOutput(*best_file, best_name);
-  CommitOutput(out, name);
+  std::vector<PendingOutput> results;
+  if (best_file) results.push_back({best_file, best_name});
+  results.push_back({&out, name});
+  CommitTogether(results);
 }
 
 void OneRun(const RunStyle& style) {

@@ -157,3 +157,14 @@ void OpenOutput(OutFile& f, const std::string& path) {
 void CommitOutput(OutFile& f, const std::string& path) {
   if (!f.Commit()) Errors(path, "Can't create output file", -1);
 }
+
+void CommitTogether(const std::vector<PendingOutput>& outputs) {
+  for (const PendingOutput& o : outputs) {
+    struct stat st;
+    if (stat(o.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Errors(o.path, "Can't create output file", -1);
+  }
+  for (const PendingOutput& o : outputs)
+    if (fflush(o.file->fp()) != 0 || ferror(o.file->fp())) Errors(o.path, "Can't create output file", -1);
+  EndingSignalsHeld held;
+  for (const PendingOutput& o : outputs) CommitOutput(*o.file, o.path);
+}

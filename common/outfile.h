@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class OutFile {
  public:
@@ -24,6 +25,18 @@ class OutFile {
 // Commit failures end the run the same way.
 void OpenOutput(OutFile& f, const std::string& path);
 void CommitOutput(OutFile& f, const std::string& path);
+
+// A result to be put in place together with others.
+struct PendingOutput {
+  OutFile* file;
+  std::string path;
+};
+// Puts several results in place as one: every target is checked (a folder
+// in the way would refuse the rename) and every file written out first, so
+// a failure leaves all the earlier files; then all are renamed with the
+// ending signals held, so a run leaves all earlier files or all new ones.
+// A failure ends the run with "Can't create output file" naming the file.
+void CommitTogether(const std::vector<PendingOutput>& outputs);
 
 // Holds back every signal that would end the run, for as long as it lives:
 // steps that belong together (renaming a pair of files, appending a step

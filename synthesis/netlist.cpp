@@ -115,16 +115,11 @@ void netlist::open_output() {
 }
 
 void netlist::commit() {
-  CheckTargets(outname);
-  const bool with_names = names.fp() != nullptr;
-  // Every file of the run is written out before any is put in place, so a
-  // write error leaves the previous set.
-  if (fflush(out.fp()) != 0 || ferror(out.fp())) Errors(outname, "Can't create output file", -1);
-  if (with_names && (fflush(names.fp()) != 0 || ferror(names.fp()))) Errors("LineNames", "Can't create output file", -1);
-  FlushPaths();
-  CommitOutput(out, outname);
-  if (with_names && !names.Commit()) Errors("LineNames", "Can't create output file", -1);
-  CommitPaths();
+  // The model and every file that comes with it land as one set.
+  std::vector<PendingOutput> outputs{{&out, outname}};
+  if (names.fp() != nullptr) outputs.push_back({&names, "LineNames"});
+  PathOutputs(outputs);
+  CommitTogether(outputs);
 }
 
 void netlist::liberr() {

@@ -1,7 +1,6 @@
 #include "paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -185,39 +184,10 @@ void WriteGateName(const std::string& word) {
   EndProcessing();
 }
 
-void CheckTargets(const std::string& model) {
-  std::vector<std::string> targets{model};
+void PathOutputs(std::vector<PendingOutput>& outputs) {
   if (pat_open) {
-    targets.push_back(desname + ".pat");
-    targets.push_back(desname + ".gat");
+    outputs.push_back({&PatFile(), desname + ".pat"});
+    outputs.push_back({&GatFile(), desname + ".gat"});
   }
-  if (rep_open) targets.push_back(desname + ".rep");
-  // A rename onto a folder would fail after the others were in place.
-  for (const std::string& t : targets) {
-    struct stat st;
-    if (stat(t.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Errors(t, "Can't create output file", -1);
-  }
-}
-
-void FlushPaths() {
-  auto flush = [](OutFile& f, const std::string& path) {
-    if (fflush(f.fp()) != 0 || ferror(f.fp())) Errors(path, "Can't create output file", -1);
-  };
-  if (pat_open) {
-    flush(PatFile(), desname + ".pat");
-    flush(GatFile(), desname + ".gat");
-  }
-  if (rep_open) flush(RepFile(), desname + ".rep");
-}
-
-void CommitPaths() {
-  if (pat_open) {
-    pat_open = false;
-    CommitOutput(PatFile(), desname + ".pat");
-    CommitOutput(GatFile(), desname + ".gat");
-  }
-  if (rep_open) {
-    rep_open = false;
-    CommitOutput(RepFile(), desname + ".rep");
-  }
+  if (rep_open) outputs.push_back({&RepFile(), desname + ".rep"});
 }

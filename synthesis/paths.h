@@ -27,17 +27,12 @@ extern std::vector<uint32_t> path_end;  // per record: end of its numbers in pat
 
 // Appends a record holding the chain `rows` (input side first).
 void copy_path(const std::vector<const rida*>& rows);
-// Writes ".pat" and ".gat" (kept unfinished until CommitPaths).
+// Writes ".pat" and ".gat" (kept unfinished until put in place with the model).
 void write_paths(unsigned nodes);
 // The type word of codes 1 to 5 and 7; false for any other code.
 bool ReturnTypeText(int type, std::string& out);
-// Creates ".rep" with the scrambled record (kept unfinished until CommitPaths).
+// Creates ".rep" with the scrambled record (kept unfinished likewise).
 void WriteGateName(const std::string& word);
-// Ends the run before anything is put in place when one of the files of
-// the run (the model and those above) cannot replace its target.
-void CheckTargets(const std::string& model);
-// Writes out every open file of the run, so a write error stops it before
-// any file is put in place.
-void FlushPaths();
-// Puts the files written above in place; a failed run leaves the old ones.
-void CommitPaths();
+// Adds the files written above to those the run puts in place together
+// with the model (CommitTogether).
+void PathOutputs(std::vector<PendingOutput>& outputs);
