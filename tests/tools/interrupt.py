@@ -51,7 +51,12 @@ def main():
         if ignored:
             signal.signal(sig, signal.SIG_IGN)
 
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE,
+    # A stop and a signal that meet the leak checker of a sanitizer build at
+    # the program's exit (it stops the process to look at it) can leave the
+    # two waiting on each other; leaks are not what these runs look at.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, env=env,
                             stdout=subprocess.PIPE if cut_pipe else subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=default_signals)
     out = proc.stdout.fileno() if cut_pipe else None
@@ -84,7 +89,13 @@ def main():
     elif cut_pipe:
         proc.stdout.read()
     proc.stdin.close()
-    code = proc.wait()
+    try:
+        code = proc.wait(timeout=300)
+    except subprocess.TimeoutExpired:  # a hung run fails its case, not the whole suite
+        proc.kill()
+        proc.wait()
+        print("hung: killed after 300 s")
+        return
     status = 128 - code if code < 0 else code
     stem = seen.split(".tmp")[0] + ".tmpXXXXXX" if seen else None
     print(f"status {status}, temporary {stem if seen else 'none seen'}")
